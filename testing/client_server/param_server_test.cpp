@@ -470,11 +470,12 @@ TEST_P(ParamServerTest, ATextTakesTheSizeItsParameterIsDescribedWith) {
   EXPECT_EQ(s.Changed("UPDATE described_text SET t = t WHERE " + length + "(t) = 70000"), 1);
 }
 
-// A prepared query is described, once it ran, as the backend describes it
-// then: SQLite knows an expression's type only when it makes a row, and
-// guesses text at prepare. A later execution with data at execution, which
-// runs the server's prepared statement, still finds one.
-TEST_P(ParamServerTest, APreparedQueryIsDescribedAsItRan) {
+// A prepared query keeps the description its prepare gave, as the backend
+// gave it then (SQLite can only guess an expression's type before it makes
+// a row, and guesses text), and every value reads whole in that form,
+// whatever the backend says of the column once it ran: as a text and as a
+// number, again and again, and after data at execution.
+TEST_P(ParamServerTest, APreparedQueryKeepsItsPreparedDescription) {
   Session s(db());
   ASSERT_TRUE(s.ok());
   struct Case {
@@ -483,37 +484,51 @@ TEST_P(ParamServerTest, APreparedQueryIsDescribedAsItRan) {
   } cases[] = {{"SELECT length(?)", true}, {"SELECT length('abc')", false}};
   char value[] = "abc";
   SQLLEN nts = SQL_NTS;
-  auto read_one = [&](SQLINTEGER want) {
+  auto described = [&] {
     SQLSMALLINT type = 0;
-    EXPECT_EQ(SQLDescribeColImpl(s.stmt(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr,
-                                 nullptr),
-              SQL_SUCCESS);
-    SQLINTEGER n = 0;
-    EXPECT_EQ(SQLFetchImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
-    EXPECT_EQ(SQLGetDataImpl(s.stmt(), 1, SQL_C_LONG, &n, 0, nullptr), SQL_SUCCESS);
-    EXPECT_EQ(n, want);
-    EXPECT_EQ(SQLFreeStmtImpl(s.stmt(), SQL_CLOSE), SQL_SUCCESS);
+    EXPECT_EQ(
+        SQLDescribeColImpl(s.stmt(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr),
+        SQL_SUCCESS);
     return type;
+  };
+  // The value of the one row, read as text or as a number.
+  auto read_one = [&](bool as_text) {
+    EXPECT_EQ(SQLFetchImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
+    std::string read;
+    if (as_text) {
+      char text[32] = {};
+      SQLLEN length = 0;
+      EXPECT_EQ(SQLGetDataImpl(s.stmt(), 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+      EXPECT_EQ(length, static_cast<SQLLEN>(std::strlen(text)));
+      read = text;
+    } else {
+      SQLINTEGER n = 0;
+      EXPECT_EQ(SQLGetDataImpl(s.stmt(), 1, SQL_C_LONG, &n, 0, nullptr), SQL_SUCCESS);
+      read = std::to_string(n);
+    }
+    EXPECT_EQ(SQLFreeStmtImpl(s.stmt(), SQL_CLOSE), SQL_SUCCESS);
+    return read;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     SQLFreeStmtImpl(s.stmt(), SQL_RESET_PARAMS);
     ASSERT_EQ(SQLPrepareImpl(s.stmt(), Text(c.sql), SQL_NTS), SQL_SUCCESS);
+    const SQLSMALLINT prepared = described();
+    // SQLite knows the type of length(?) only once it made a row.
+    if (c.parameter && db().name == std::string("sqlite")) {
+      EXPECT_EQ(prepared, SQL_VARCHAR);
+    }
     if (c.parameter) {
       ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, value, 4, &nts),
                 SQL_SUCCESS);
     }
-    for (int run = 1; run <= 2; ++run) {
-      ASSERT_EQ(SQLExecuteImpl(s.stmt()), SQL_SUCCESS)
-          << run << testing::PrintToString(s.Messages());
-      EXPECT_EQ(read_one(3), SQL_INTEGER) << run;
+    for (bool as_text : {true, false, true}) {
+      ASSERT_EQ(SQLExecuteImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
+      EXPECT_EQ(described(), prepared);
+      EXPECT_EQ(read_one(as_text), "3") << as_text;
     }
   }
   ASSERT_EQ(SQLPrepareImpl(s.stmt(), Text("SELECT length(?)"), SQL_NTS), SQL_SUCCESS);
-  ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, value, 4, &nts),
-            SQL_SUCCESS);
-  ASSERT_EQ(SQLExecuteImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
-  EXPECT_EQ(read_one(3), SQL_INTEGER);
   SQLLEN at_exec = SQL_DATA_AT_EXEC;
   ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, value, 0, &at_exec),
             SQL_SUCCESS);
@@ -524,7 +539,7 @@ TEST_P(ParamServerTest, APreparedQueryIsDescribedAsItRan) {
   ASSERT_EQ(SQLPutDataImpl(s.stmt(), Text("abcd"), SQL_NTS), SQL_SUCCESS);
   ASSERT_EQ(SQLParamDataImpl(s.stmt(), &token), SQL_SUCCESS)
       << testing::PrintToString(s.Messages());
-  read_one(4);
+  EXPECT_EQ(read_one(true), "4");
 }
 
 TEST_P(ParamServerTest, TextLengthsFromTheIndicator) {

@@ -26,7 +26,6 @@ namespace {
 constexpr uint32_t kStatementGrowth = 4;
 
 void FreeRecord(DrvStmt* statement) {
-  MemFree(statement->prepared_text);
   statement->~DrvStmt();
   MemFree(statement);
 }
