@@ -239,6 +239,44 @@ Step ExpectClosed() {
   return [](PeerConnection& c, std::vector<Bytes>&) { return c.WaitClosed(); };
 }
 
+void RelayLog::Add(const Bytes& request) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  requests_.push_back(request);
+}
+
+std::vector<Bytes> RelayLog::Take() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  std::vector<Bytes> taken;
+  taken.swap(requests_);
+  return taken;
+}
+
+Step Relay(uint16_t port, std::shared_ptr<RelayLog> log) {
+  return [port, log](PeerConnection& client, std::vector<Bytes>& received) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(port);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    PeerConnection server(fd);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+    uint8_t greeting[kGreetingSize];
+    if (!client.ReadExact(greeting, sizeof greeting) ||
+        !server.WriteAll(greeting, sizeof greeting) ||
+        !server.ReadExact(greeting, sizeof greeting) || !client.WriteAll(greeting, sizeof greeting))
+      return false;
+    Bytes payload;
+    // The client's hang-up ends the relay; so does the server's.
+    while (client.ReadFrame(&payload)) {
+      received.push_back(payload);
+      if (log != nullptr) log->Add(payload);
+      if (!server.WriteFrame(payload) || !server.ReadFrame(&payload) || !client.WriteFrame(payload))
+        break;
+    }
+    return true;
+  };
+}
+
 namespace {
 
 bool CanBind(uint16_t port) {

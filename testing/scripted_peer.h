@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +71,23 @@ Step StallMs(int milliseconds);
 // server that stopped, for a script that should end with its client.
 Step SilentUntilHangUp(int milliseconds);
 Step ExpectClosed();  // fail the script unless the client hangs up next
+
+// What a relay has passed on to the server, readable while it runs.
+class RelayLog {
+ public:
+  void Add(const Bytes& request);
+  // The request payloads passed on since the last Take, in order.
+  std::vector<Bytes> Take();
+
+ private:
+  std::mutex mutex_;
+  std::vector<Bytes> requests_;
+};
+
+// Passes the connection on to a server on 127.0.0.1:`port`: the
+// greetings, then each request and its reply, until either end hangs up.
+// Every request is recorded as received, and in `log` as it goes.
+Step Relay(uint16_t port, std::shared_ptr<RelayLog> log);
 
 // A loopback port on which nothing listens, outside the range the system
 // picks ephemeral ports from, for connects that must be refused.
