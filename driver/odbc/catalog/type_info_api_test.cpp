@@ -8,6 +8,7 @@
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/local_column.h"
+#include "driver/odbc/fetch/stmt_fetch.h"
 #include "testing/stmt_test_support.h"
 
 namespace {
@@ -77,6 +78,31 @@ TEST_F(TypeInfoTest, ColumnsSayInWhichCTypeTheValuesComeOut) {
     const auto* column = static_cast<const ColumnDesc*>(ArrAt(stmt()->columns, i));
     EXPECT_EQ(column->sql_type, LocalColumnSqlTypeOf(types[i])) << i + 1;
     EXPECT_EQ(column->length, types[i] == SQL_C_CHAR ? 128u : 0u) << i + 1;
+  }
+}
+
+// The rows are the server's types, in its order: the varchar the driver
+// added for itself is none of them.
+TEST_F(TypeInfoTest, TheRowsAreTheServersTypesOnly) {
+  const std::vector<SQLSMALLINT> server = {SQL_CHAR,    SQL_NUMERIC,   SQL_INTEGER,     SQL_INTEGER,
+                                           SQL_INTEGER, SQL_SMALLINT,  SQL_DOUBLE,      SQL_DATE,
+                                           SQL_TIME,    SQL_TIMESTAMP, SQL_LONGVARCHAR, SQL_BINARY};
+  ASSERT_GT(conn()->type_count, conn()->server_type_count);
+  for (SQLSMALLINT asked : {SQL_ALL_TYPES, SQL_SMALLINT, SQL_VARCHAR}) {
+    DrvStmt* s = stmt();
+    s->state = kStmtAllocated;
+    s->result_class = kResultNone;
+    ASSERT_EQ(SQLGetTypeInfoImpl(s, asked), SQL_SUCCESS) << asked;
+    std::vector<SQLSMALLINT> rows;
+    while (SQLFetchImpl(s) == SQL_SUCCESS) {
+      SQLSMALLINT type = 0;
+      EXPECT_EQ(SQLGetDataImpl(s, 2, SQL_C_SSHORT, &type, 0, nullptr), SQL_SUCCESS);
+      rows.push_back(type);
+    }
+    std::vector<SQLSMALLINT> want;
+    for (SQLSMALLINT type : server)
+      if (asked == SQL_ALL_TYPES || type == asked) want.push_back(type);
+    EXPECT_EQ(rows, want) << asked;
   }
 }
 

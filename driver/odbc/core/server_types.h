@@ -49,8 +49,11 @@ struct TableTypeEntry {
   uint32_t mask;
 };
 
-// Which part of the list a lookup covers: parameters may use the base types
-// the driver added, result sets describe only the server's own.
+// Which part of the list a lookup covers: the parameter side is every type,
+// the base types the driver added included, which parameters and result
+// columns use (a catalog result may have a column of a base type the server
+// lacks); the column side is the server's own types, which the type list
+// and the type names give.
 enum TypeListSide : int {
   kParameterSide = 0,
   kColumnSide = 1,

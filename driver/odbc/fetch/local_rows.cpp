@@ -21,8 +21,9 @@ namespace {
 // Entries the server marks as not to be listed unless everything is asked.
 constexpr uint32_t kTypeHidden = 0x2000 | 0x4000;
 
+// The type list is the server's: the base types the driver added are not.
 const TypeDescriptor* TypeAt(const DrvConn* connection, uint32_t index) {
-  if (connection->type_descs == nullptr || index >= connection->type_count) return nullptr;
+  if (connection->type_descs == nullptr || index >= connection->server_type_count) return nullptr;
   return &connection->type_descs[index];
 }
 

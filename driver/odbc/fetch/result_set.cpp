@@ -164,11 +164,12 @@ SQLRETURN BuildColumnDescs(DrvStmt* statement, ColumnDesc* column, const LnaColu
   column->precision = static_cast<uint32_t>(record->precision);
   column->scale = record->scale;
 
+  // The base types the driver added at login are there for such columns.
   int32_t index = -1;
-  if (FindServerTypeIndex(statement->conn, kColumnSide, record->sql_type, record->precision,
+  if (FindServerTypeIndex(statement->conn, kParameterSide, record->sql_type, record->precision,
                           record->scale, &index) != 0 &&
       (record->sql_type != SQL_TIMESTAMP ||
-       FindServerTypeIndex(statement->conn, kColumnSide, record->sql_type, -1, record->scale,
+       FindServerTypeIndex(statement->conn, kParameterSide, record->sql_type, -1, record->scale,
                            &index) != 0)) {
     // Without a server type nothing could describe or fetch the column;
     // say which type it was rather than failing silently.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/rec_array.h"
 #include "driver/odbc/core/server_types.h"
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/column_desc.h"
@@ -330,6 +331,38 @@ TEST_F(ResultSetTest, UnknownServerTypeFailsWithADiagnosticNamingIt) {
   SQLSMALLINT count = -1;
   SQLNumResultColsImpl(s, &count);
   EXPECT_EQ(count, 0);
+}
+
+// A server whose type list lacks the base types still has the catalog
+// results that use them described: the driver adds those types at login
+// for exactly such columns.
+TEST(ResultSetBaseTypesTest, ColumnsFindTheBaseTypesTheDriverAdded) {
+  StmtFixture f;
+  f.Login({ServerType("text", SQL_LONGVARCHAR, "text"), ServerType("real", SQL_DOUBLE, "real")},
+          {});
+  DrvStmt* s = f.stmt();
+  // As a server describes the primary keys of a table, and two more.
+  const LnaColumnDesc records[] = {
+      Record("TABLE_QUALIFIER", SQL_VARCHAR, 128, 0),
+      Record("TABLE_OWNER", SQL_VARCHAR, 128, 0),
+      Record("TABLE_NAME", SQL_VARCHAR, 128, 0),
+      Record("COLUMN_NAME", SQL_VARCHAR, 128, 0),
+      Record("KEY_SEQ", SQL_SMALLINT, 5, 0),
+      Record("PK_NAME", SQL_VARCHAR, 128, 0),
+      Record("CODE", SQL_CHAR, 1, 0),
+      Record("PAGES", SQL_INTEGER, 10, 0),
+  };
+  ASSERT_EQ(DrvBuildResultSet(s, records, 8), SQL_SUCCESS) << testing::PrintToString(f.Messages());
+  for (uint32_t i = 0; i < 8; ++i) {
+    const auto* column = static_cast<const ColumnDesc*>(ArrAt(s->columns, i));
+    const TypeDescriptor* type = ServerTypeDesc(f.conn(), column->type_index);
+    ASSERT_NE(type, nullptr) << records[i].name;
+    EXPECT_EQ(type->sql_type, records[i].sql_type) << records[i].name;
+  }
+  // A type that neither the server nor the driver has is still refused.
+  LnaColumnDesc odd = Record("WHEN", SQL_DATE, 10, 0);
+  EXPECT_EQ(DrvBuildResultSet(s, &odd, 1), SQL_ERROR);
+  EXPECT_EQ(f.States(), std::vector<std::string>{"S1000"});
 }
 
 // The server's own descriptions of a catalog result serve only the fetch:
