@@ -170,5 +170,55 @@ TEST_F(OperationsTest, OutputParametersAreBoundedByTheirBuffers) {
   EXPECT_STREQ(out, "abc");
 }
 
+// The second list tells the server of each value that comes back: the
+// binding's C type and length, and for a fixed-size value whether it has a
+// buffer; no bytes of a text. What comes back NULL, or not at all, is NULL
+// whatever length went out.
+TEST_F(OperationsTest, TheSecondListCarriesTheBindingsLengths) {
+  // The first value returned, the second NULL, the third left out.
+  Bytes number =
+      Cat({Be16(2), Be16(4), Be16(4), Be32(10), Be16(0), Be32(4), Be16(4), Be32(4), Be32(77)});
+  Bytes null_text =
+      Cat({Be16(3), Be16(2), Be16(12), Be32(20), Be16(0), Be32(21), Be16(1), Be32(0xFFFFFFFF)});
+  Bytes reply = Cat(
+      {Null(), Be16(0), Null(), Be16(0), Be32(1), Be16(2), Be32(2), number, null_text, Be32(0)});
+  ScriptedPeer peer({Steps({Answer(0, reply)})});
+  LnaConnection* conn = Connected(peer);
+  LnaStatement* stmt = Stmt(conn);
+  int32_t out = 0;
+  char in_out[21] = "sent";
+  ParamValueEntry entries[] = {
+      {2, 4, 4, 4, 10, 0, &out, 4, 4},
+      {3, 2, 1, 12, 20, 0, in_out, 21, 10},
+      {4, 4, 5, 5, 5, 0, nullptr, 2, 2},
+  };
+  LnaColumnDesc* cols = nullptr;
+  LnaParamDesc* params = nullptr;
+  uint16_t nc = 0, np = 0;
+  int32_t rows = 0;
+  ASSERT_EQ(LnaExecDirectMP(stmt, "{call p(?, ?, ?)}", &cols, &nc, &params, &np, 0, nullptr, 3,
+                            entries, &rows, 0),
+            kLnaOk);
+  EXPECT_EQ(out, 77);
+  EXPECT_EQ(entries[0].value_length, 4);
+  EXPECT_EQ(entries[1].value_length, -1);
+  EXPECT_EQ(entries[2].value_length, -1);
+
+  std::vector<Bytes> received = peer.Received(0);
+  ASSERT_EQ(received.size(), 1u);
+  Bytes second = Cat(
+      {Be16(3), Be32(3),
+       // an integer with its buffer: C type, length, no buffer flag 0
+       Be16(2), Be16(4), Be16(4), Be32(10), Be16(0), Be32(4), Be16(4), Be32(4), Be32(0),
+       // a text: C type, length, no bytes
+       Be16(3), Be16(2), Be16(12), Be32(20), Be16(0), Be32(21), Be16(1), Be32(10), Be32(0xFFFFFFFF),
+       // a short without a buffer: flag 1
+       Be16(4), Be16(4), Be16(5), Be32(5), Be16(0), Be32(2), Be16(5), Be32(2), Be16(1)});
+  Bytes tail = Cat({second, Bytes{0}});  // then the async flag
+  const Bytes& request = received[0];
+  ASSERT_GE(request.size(), tail.size());
+  EXPECT_EQ(Bytes(request.end() - static_cast<std::ptrdiff_t>(tail.size()), request.end()), tail);
+}
+
 }  // namespace
 }  // namespace lna_call_test

@@ -97,8 +97,19 @@ int LnaBuildColumnDescs(uint16_t count, const ParamValueEntry* entries, LnaDescL
   LnaDescriptor* descs = NewDescs(count);
   if (descs == nullptr) return 0;
   for (uint16_t i = 0; i < count; ++i) {
-    FillCommon(entries[i], &descs[i]);
-    descs[i].value.value.u16 = entries[i].value == nullptr ? 1 : 0;
+    const ParamValueEntry& e = entries[i];
+    LnaDescriptor& d = descs[i];
+    FillCommon(e, &d);
+    d.value.value = LnaValuePayload{};
+    if (CTypeFixedSize(e.c_type) > 0) {
+      // Whether the application gave a buffer for the value.
+      d.value.value.u16 = e.value == nullptr ? 1 : 0;
+    } else if (!KnownCType(e.c_type)) {
+      // A C type the wire has no form for goes without a value.
+      d.value.length = 0;
+    }
+    // A text or binary goes without bytes: its payload is an address,
+    // and none is sent for a value that comes back.
   }
   out->count = count;
   out->descs = descs;
@@ -106,12 +117,17 @@ int LnaBuildColumnDescs(uint16_t count, const ParamValueEntry* entries, LnaDescL
 }
 
 int LnaKeepColumnDescs(uint16_t count, ParamValueEntry* entries, LnaDescList* returned) {
-  if (entries == nullptr || returned->descs == nullptr) return 1;
+  if (entries == nullptr) return 1;
   int all_kept = 1;
-  uint16_t n = count < returned->count ? count : returned->count;
-  for (uint16_t i = 0; i < n; ++i) {
+  uint16_t n = returned->descs == nullptr ? 0 : count < returned->count ? count : returned->count;
+  for (uint16_t i = 0; i < count; ++i) {
+    // The length the request carried is the application's own: a value
+    // that came back NULL, or not at all, is NULL.
+    if (i >= n || returned->descs[i].value.length == kValueNull) {
+      entries[i].value_length = kValueNull;
+      continue;
+    }
     LnaTypedValue& v = returned->descs[i].value;
-    if (v.length == kValueNull) continue;
     int32_t length = v.length;
     if (!CopyTypedValue(&v, entries[i].c_type, entries[i].value, entries[i].buffer_length)) {
       all_kept = 0;

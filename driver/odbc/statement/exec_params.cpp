@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -90,6 +91,16 @@ int32_t InputLength(const ParamBinding* b) {
   return static_cast<int32_t>(b->value_length);
 }
 
+// The length an entry of a value coming back goes with: the application's
+// indicator, else the value's size by its C type. The buffer of an output
+// parameter holds nothing yet, so nothing in it is measured.
+int32_t ReturnedEntryLength(const ParamBinding* b, int32_t input_length) {
+  if (b->length != nullptr)
+    return static_cast<int32_t>(std::clamp<SQLLEN>(*b->length, INT32_MIN, INT32_MAX));
+  if (!IsOutputOnly(b)) return input_length;
+  return static_cast<int32_t>(DisplaySizeOf(nullptr, b->c_type));
+}
+
 // A 64-bit integer as the text the server receives in its place.
 bool StoreBigIntText(DrvStmt* statement, const ParamBinding* b, ParamValueEntry* entry) {
   char text[kBigIntTextSize];
@@ -119,9 +130,7 @@ bool StoreParamValue(DrvStmt* statement, const ParamBinding* b, ParamValueEntry*
   entry->value = b->value;
   entry->buffer_length = b->buffer_length;
   int32_t input_length = IsOutputOnly(b) ? SQL_NULL_DATA : InputLength(b);
-  // A returned value the server leaves out (or sends as NULL) leaves the
-  // entry of a value coming back at NULL.
-  entry->value_length = output_list ? SQL_NULL_DATA : input_length;
+  entry->value_length = output_list ? ReturnedEntryLength(b, input_length) : input_length;
   if (IsBigIntParamType(b->c_type) && input_length >= 0 && !output_list)
     return StoreBigIntText(statement, b, entry);
   bool char_copy = b->c_type == SQL_C_CHAR && input_length >= 0 &&

@@ -70,9 +70,10 @@ TEST(ExecParamsTest, TextsGoAsCopiesAndInputOutputCopiesHoldTheWholeValue) {
   const ParamValueEntry& sent = buffer.in_list[1];
   EXPECT_EQ(sent.value_length, 10);
   EXPECT_STREQ(static_cast<char*>(sent.value), "abcdefghij");
+  // What comes back goes with the application's indicator.
   const ParamValueEntry& back = buffer.out_list[0];
   EXPECT_EQ(back.number, 2);
-  EXPECT_EQ(back.value_length, SQL_NULL_DATA);
+  EXPECT_EQ(back.value_length, 10);
   // What comes back may be as long as what went out.
   EXPECT_GE(MemSize(back.value), 11u);
   EXPECT_LE(static_cast<size_t>(back.buffer_length), MemSize(back.value));
@@ -81,8 +82,47 @@ TEST(ExecParamsTest, TextsGoAsCopiesAndInputOutputCopiesHoldTheWholeValue) {
   EXPECT_EQ(output.number, 3);
   EXPECT_EQ(output.value, static_cast<void*>(out));
   EXPECT_EQ(output.buffer_length, 8);
+  EXPECT_EQ(output.value_length, 0);
   FreeParamValueCopies(s);
   EXPECT_EQ(s->param_buffer.value_copies, nullptr);
+}
+
+// A value that comes back goes to the server with the application's
+// indicator, else with its size by C type; an output buffer is never read.
+TEST(ExecParamsTest, ValuesComingBackGoWithTheApplicationsIndicator) {
+  struct Case {
+    const char* what;
+    uint16_t type;
+    SQLSMALLINT c_type;
+    bool indicator;
+    SQLLEN indicated;
+    int32_t sent;
+  };
+  const Case cases[] = {
+      {"output text", kParamOutput, SQL_C_CHAR, true, 7, 7},
+      {"output text without indicator", kParamOutput, SQL_C_CHAR, false, 0, 0},
+      {"output number without indicator", kParamOutput, SQL_C_LONG, false, 0, 4},
+      {"output NULL", kParamOutput, SQL_C_LONG, true, SQL_NULL_DATA, SQL_NULL_DATA},
+      {"output with an indicator left unset", kParamOutput, SQL_C_LONG, true, 0x7FFFFFFFFFFF,
+       INT32_MAX},
+      {"in/out text without indicator", kParamInputOutput, SQL_C_CHAR, false, 0, 3},
+  };
+  for (const Case& c : cases) {
+    StmtFixture f;
+    DrvStmt* s = f.stmt();
+    // An output buffer without a NUL: measuring it would read past it.
+    char value[4] = {'#', '#', '#', '#'};
+    if (c.type == kParamInputOutput) std::strcpy(value, "abc");
+    SQLLEN ind = c.indicated;
+    ParamBinding b = TextBinding(1, c.type, value, sizeof value, c.indicator ? &ind : nullptr);
+    b.c_type = c.c_type;
+    Bind(s, {b});
+    ASSERT_EQ(PrepareExecParams(s), SQL_SUCCESS) << c.what;
+    ASSERT_EQ(PrepareExecuteParams(s), SQL_SUCCESS) << c.what;
+    ASSERT_EQ(s->param_buffer.out_count, 1) << c.what;
+    EXPECT_EQ(s->param_buffer.out_list[0].value_length, c.sent) << c.what;
+    EXPECT_EQ(s->param_buffer.out_list[0].c_type, c.c_type) << c.what;
+  }
 }
 
 TEST(ExecParamsTest, ReturnedValuesReachTheApplication) {
@@ -118,7 +158,8 @@ TEST(ExecParamsTest, ReturnedValuesReachTheApplication) {
     ASSERT_EQ(PrepareExecuteParams(s), SQL_SUCCESS) << c.what;
     ParamValueEntry& entry = s->param_buffer.out_list[0];
     // As the call layer leaves it: the text within the entry's buffer and
-    // the length the server gave.
+    // the length the server gave, or NULL.
+    entry.value_length = SQL_NULL_DATA;
     if (c.returned != nullptr) {
       size_t n = std::strlen(c.returned);
       if (entry.value != app) {
