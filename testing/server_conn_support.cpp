@@ -23,6 +23,10 @@ std::string ServerFixture::Address() const {
   return "127.0.0.1." + std::to_string(listener_->port());
 }
 
+uint16_t ServerFixture::Port() const {
+  return listener_->port();
+}
+
 std::string ServerFixture::ConnectString() const {
   return "ServerName=" + Address() + ";ServerDSN=sales;UID=scott;PWD=tiger";
 }

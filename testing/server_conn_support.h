@@ -26,6 +26,7 @@ class ServerFixture {
   std::string ConnectString() const;
   // "127.0.0.1.<port>".
   std::string Address() const;
+  uint16_t Port() const;
   // Logs the connection in through SQLDriverConnect's worker.
   SQLRETURN Connect(DrvConn* connection) const;
   velsrv::ScriptedLog Log() { return backend_.Log(); }

@@ -2,6 +2,23 @@
 
 #include <sqlext.h>
 
+#include <cstring>
+
+#include "platform/readable_memory.h"
+
+namespace {
+
+// Options of the server's own whose values are numbers.
+constexpr uint16_t kFirstServerNumber = 1202;
+constexpr uint16_t kLastServerNumber = 1204;
+// What tells an address from a number.
+constexpr size_t kAddressProbe = 3;
+constexpr size_t kTextProbe = 5;
+// The part of a text looked at in one step.
+constexpr size_t kTextStep = 4096;
+
+}  // namespace
+
 OptionKind ConnOptionKind(uint16_t option) {
   switch (option) {
     case SQL_ASYNC_ENABLE:
@@ -12,16 +29,45 @@ OptionKind ConnOptionKind(uint16_t option) {
     case SQL_TRANSLATE_OPTION:
       return OptionKind::kLocal;
     case SQL_CURRENT_QUALIFIER:
-    case SQL_OPT_TRACEFILE:
       return OptionKind::kText;
-    default:
-      // Statement options, the other standard connection options and the
-      // driver-specific ones are numbers; a driver-specific text would come
-      // as an address and fails the 32-bit check instead of being misread.
+    case SQL_ACCESS_MODE:
+    case SQL_AUTOCOMMIT:
+    case SQL_TXN_ISOLATION:
+    case SQL_ODBC_CURSORS:
+    case SQL_QUIET_MODE:
+    case SQL_PACKET_SIZE:
       return OptionKind::kNumber;
+    default:
+      if (option <= SQL_ROW_NUMBER) return OptionKind::kNumber;  // statement options
+      if (option >= kFirstServerNumber && option <= kLastServerNumber) return OptionKind::kNumber;
+      return OptionKind::kProbed;
   }
 }
 
 bool ConnOptionIsText(uint16_t option) {
   return option == SQL_TRANSLATE_DLL || ConnOptionKind(option) == OptionKind::kText;
+}
+
+OptionForm ProbeOptionValue(uintptr_t value, size_t* text_length) {
+  const auto* text = reinterpret_cast<const char*>(value);
+  size_t readable = PlatReadableBytes(text, kTextProbe);
+  if (readable < kAddressProbe) return OptionForm::kShort;
+  if (readable < kTextProbe) {
+    const void* end = std::memchr(text, '\0', readable);
+    if (end == nullptr) return OptionForm::kLong;
+    *text_length = static_cast<size_t>(static_cast<const char*>(end) - text);
+    return OptionForm::kText;
+  }
+  // Only memory that can be read is searched for the text's end.
+  for (size_t at = 0; at <= kMaxProbedText;) {
+    size_t step = PlatReadableBytes(text + at, kTextStep);
+    if (step == 0) break;
+    const void* end = std::memchr(text + at, '\0', step);
+    if (end != nullptr) {
+      *text_length = static_cast<size_t>(static_cast<const char*>(end) - text);
+      return *text_length <= kMaxProbedText ? OptionForm::kText : OptionForm::kUnterminated;
+    }
+    at += step;
+  }
+  return OptionForm::kUnterminated;
 }

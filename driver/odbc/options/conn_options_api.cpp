@@ -42,13 +42,15 @@ bool AnyStatementPending(const DrvConn* connection) {
 }
 
 // Values the driver cannot pass on as given: a missing or overlong text,
-// or a number wider than the 32 bits the server receives.
+// or a number wider than the 32 bits the server receives. What the value
+// of another option is, the value tells when it is sent.
 bool ValueUsable(uint16_t option, SQLULEN value) {
   if (ConnOptionIsText(option)) {
     if (value == 0) return false;
     if (option == SQL_TRANSLATE_DLL) return true;
     return strnlen(reinterpret_cast<const char*>(value), kOptionTextSize) < kOptionTextSize;
   }
+  if (ConnOptionKind(option) == OptionKind::kProbed) return true;
   return option == SQL_QUIET_MODE || value <= 0xFFFFFFFFu;
 }
 

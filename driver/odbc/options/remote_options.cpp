@@ -52,13 +52,28 @@ SQLRETURN DrvSetConnectOption(DrvConn* connection, uint16_t option, SQLULEN valu
   // The wire carries 32 bits; the server has no use for a window handle of
   // this machine, so one that does not fit stays here.
   if (option == SQL_QUIET_MODE && value > 0xFFFFFFFFu) return SQL_SUCCESS;
-  const bool text = kind == OptionKind::kText;
-  if (LnaIsConnected(connection->lna)) {
-    return DrvMapRpcStatus(connection, LnaSetConnectOptionMP(connection->lna, option, value,
-                                                             text ? kCTypeChar : kCTypeLong));
-  }
-  if (AddPendingOption(connection, option, text ? kPendingText : kPendingInteger, value) != 0)
+  OptionForm form = kind == OptionKind::kText ? OptionForm::kText : OptionForm::kLong;
+  size_t text_length = 0;
+  if (kind == OptionKind::kProbed) form = ProbeOptionValue(value, &text_length);
+  const bool connected = LnaIsConnected(connection->lna);
+  // A text is sent whole or not at all; the pending list keeps a short one.
+  if (form == OptionForm::kUnterminated ||
+      (kind == OptionKind::kProbed && form == OptionForm::kText && !connected &&
+       text_length >= kPendingTextSize)) {
+    PostDbcError(connection, kMsgErrInvalArg, 0, nullptr);
     return SQL_ERROR;
+  }
+  if (connected) {
+    const int16_t c_type = form == OptionForm::kText    ? kCTypeChar
+                           : form == OptionForm::kShort ? kCTypeShort
+                                                        : kCTypeLong;
+    return DrvMapRpcStatus(connection,
+                           LnaSetConnectOptionMP(connection->lna, option, value, c_type));
+  }
+  const uint16_t pending = form == OptionForm::kText    ? kPendingText
+                           : form == OptionForm::kShort ? kPendingPointer
+                                                        : kPendingInteger;
+  if (AddPendingOption(connection, option, pending, value) != 0) return SQL_ERROR;
   return SQL_SUCCESS;
 }
 
