@@ -694,5 +694,45 @@ TEST(ListenerTest, TheEndOfAConnectionIsLoggedAndTheStopCountsOnlyOpenOnes) {
   EXPECT_EQ(log.Count("info: connection without a login from 127.0.0.1 ended after "), 1);
 }
 
+// Only what may be a wrong password puts the address in its back-off: a
+// backend that timed out, a data source or driver that cannot be found,
+// say nothing of the password, and a right one right after them is taken.
+TEST(ListenerTest, RefusalsThatAreNoPasswordGuessesDoNotSlowTheAddress) {
+  struct Case {
+    const char* what;
+    const char* state;  // of the first three connects; null: an unknown data source
+    const char* then;   // the right login that follows at once
+  } cases[] = {
+      {"login timeout", "S1T00", "0 "},
+      {"login timeout (ODBC 3)", "HYT00", "0 "},
+      {"driver that cannot be loaded", "01000", "0 "},
+      {"no such data source", nullptr, "0 "},
+      {"wrong password", "28000", "-20 08004"},
+      {"refusal of another kind", "08001", "-20 08004"},
+  };
+  int from = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    velsrv::ScriptedData data = velsrv::DefaultScriptedData();
+    data.failing_connects = c.state != nullptr ? 3 : 0;
+    data.failing_state = c.state != nullptr ? c.state : "";
+    Server server(ScriptedConfig(), data);
+    const std::string address = "127.0.0." + std::to_string(++from);
+    auto login = [&](const std::string& text) {
+      TestClient client;
+      if (!client.Connect(server.port(), "127.0.0.1", address)) return std::string("no connection");
+      int16_t status = 0;
+      LoginResult r = Login(client, text, &status);
+      std::vector<LnaDiagRecord> diags = Errors(client, r.connection_id, 0);
+      return std::to_string(status) + " " + (diags.empty() ? "" : diags[0].sqlstate);
+    };
+    std::string failing = c.state != nullptr ? SalesLogin()
+                                             : "DSN=O;ServerName=127.0.0.1.1583;ServerDSN=orphan;"
+                                               "UID=scott;PWD=tiger;";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(login(failing).substr(0, 4), "-20 ");
+    EXPECT_EQ(login(SalesLogin()), c.then);
+  }
+}
+
 }  // namespace
 }  // namespace velsrv_test
