@@ -82,6 +82,16 @@ std::string SystemConfig() {
   return n == 0 ? std::string() : velsrv::SystemConfigPath(path);
 }
 
+// Said whenever the demo data source is put on offer: at the start and at
+// every reload without a configuration file.
+void WarnAboutDemo(const velsrv::ServerConfig& config) {
+  if (config.dsns.empty())
+    velsrv::Log(velsrv::LogLevel::kWarning,
+                "data source \"" + velsrv::DemoDsn().name +
+                    "\" accepts any login: SQLite checks no password; give velsrv a "
+                    "configuration with its own data sources");
+}
+
 // The log's first line: which configuration runs, and what that means
 // when there is none.
 void LogConfiguration(const velsrv::CommandLine& line, const velsrv::ServerConfig& config,
@@ -92,11 +102,7 @@ void LogConfiguration(const velsrv::CommandLine& line, const velsrv::ServerConfi
   }
   std::string where = system_config.empty() ? "--config" : "--config or " + system_config;
   velsrv::Log(velsrv::LogLevel::kInfo, "no configuration file (" + where + "): built-in settings");
-  if (config.dsns.empty())
-    velsrv::Log(velsrv::LogLevel::kWarning,
-                "data source \"" + velsrv::DemoDsn().name +
-                    "\" accepts any login: SQLite checks no password; give velsrv a "
-                    "configuration with its own data sources");
+  WarnAboutDemo(config);
 }
 
 }  // namespace
@@ -138,8 +144,14 @@ int main(int argc, char** argv) {
     velsrv::ServerConfig fresh;
     velsrv::CommandLine again;
     std::string why;
-    if (!velsrv::ParseCommandLine(argc, argv, &fresh, &again, &why, system_config) ||
-        !listener.context().ReloadSources(fresh, &why)) {
+    bool read = velsrv::ParseCommandLine(argc, argv, &fresh, &again, &why, system_config);
+    // A configuration file that went away is one that cannot be read: no
+    // configuration at all would put the demo on offer.
+    if (read && again.config_path.empty() && !line.config_path.empty()) {
+      why = line.config_path + ": cannot be read";
+      read = false;
+    }
+    if (!read || !listener.context().ReloadSources(fresh, &why)) {
       velsrv::Log(velsrv::LogLevel::kError, "reload failed, the configuration stays: " + why);
       return;
     }
@@ -147,6 +159,7 @@ int main(int argc, char** argv) {
     velsrv::Log(
         velsrv::LogLevel::kInfo,
         "reloaded: " + std::to_string(listener.context().dsns().size()) + " data source(s)");
+    WarnAboutDemo(fresh);
   });
   g_listener = &listener;
   struct sigaction action {};
