@@ -74,7 +74,12 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
               "connection from " + session->peer_address() + " closed: bad request");
         break;
       }
-      if (!WriteReplyFrame(fd, reply)) break;
+      FrameResult sent = WriteReplyFrame(fd, reply, timeout_ms);
+      if (sent == FrameResult::kTimeout)
+        Log(LogLevel::kWarning, "connection from " + session->peer_address() +
+                                    " closed: the client took none of a reply within the "
+                                    "request timeout");
+      if (sent != FrameResult::kOk) break;
       if (session->stop_server_after_reply) session->context().RequestStop();
       if (session->end_after_reply) break;
       // While the client decodes a block the next one is built, until its
