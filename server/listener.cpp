@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <system_error>
 
 #include "server/log.h"
 #include "server/session.h"
@@ -128,7 +130,11 @@ void Listener::RunReloads() {
     if (reload_stop_) return;
     reload_pending_ = false;
     lock.unlock();
-    if (reload_handler_) reload_handler_();
+    try {
+      if (reload_handler_) reload_handler_();
+    } catch (const std::exception& e) {
+      Log(LogLevel::kError, std::string("reload failed, the configuration stays: ") + e.what());
+    }
     lock.lock();
   }
 }
@@ -145,7 +151,12 @@ void Listener::ReapFinished(std::list<Worker>* workers) {
 }
 
 void Listener::Serve(Worker* worker) {
-  RunSession(worker->session, worker->fd);
+  try {
+    RunSession(worker->session, worker->fd);
+  } catch (const std::exception&) {
+    // Out of memory even for the session's own end: the rest of it goes
+    // with the session object.
+  }
   worker->session->CloseSocket();
   worker->done = true;
 }
@@ -164,14 +175,24 @@ std::string Listener::RefusalFor(const std::string& peer) const {
   return "";
 }
 
-void Listener::Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
-                     const std::string& peer) {
-  session->set_peer_address(peer);
-  Worker& w = workers->emplace_back();
-  w.session = std::move(session);
-  w.fd = fd;
-  w.peer = peer;
-  w.thread = std::thread(&Listener::Serve, this, &w);
+std::string Listener::Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
+                            const std::string& peer) {
+  bool added = false;
+  try {
+    session->set_peer_address(peer);
+    Worker& w = workers->emplace_back();
+    added = true;
+    w.session = std::move(session);
+    w.fd = fd;
+    w.peer = peer;
+    w.thread = std::thread(&Listener::Serve, this, &w);
+    return "";
+  } catch (const std::exception& e) {
+    // Without a thread nobody serves it: the session goes, and with it the
+    // connection.
+    if (added) workers->pop_back();
+    return e.what();
+  }
 }
 
 void Listener::Refuse(int fd, const std::string& peer, const std::string& reason) {
@@ -188,12 +209,18 @@ void Listener::Refuse(int fd, const std::string& peer, const std::string& reason
   session->set_login_deadline(
       std::chrono::steady_clock::now() +
       std::chrono::seconds(std::min(kRefusalSeconds, context_.config().login_timeout_seconds)));
+  // Without a thread for the answer the connection is just closed.
   Start(&refusals_, std::move(session), fd, peer);
 }
 
 void Listener::Run() {
   if (listen_fd_ < 0) return;
-  std::thread reloads(&Listener::RunReloads, this);
+  std::thread reloads;
+  try {
+    reloads = std::thread(&Listener::RunReloads, this);
+  } catch (const std::system_error& e) {
+    Log(LogLevel::kError, std::string("no thread for reloads, SIGHUP is not heard: ") + e.what());
+  }
   for (;;) {
     pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
     int r = ::poll(p, 2, -1);
@@ -223,8 +250,13 @@ void Listener::Run() {
     socklen_t local_len = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len);
     Log(LogLevel::kInfo, "connection from " + peer_text);
-    Start(&workers_, std::make_shared<Session>(context_, fd, IsLoopback(peer), AddressText(local)),
-          fd, peer_text);
+    std::string failed = Start(
+        &workers_, std::make_shared<Session>(context_, fd, IsLoopback(peer), AddressText(local)),
+        fd, peer_text);
+    if (!failed.empty())
+      Log(LogLevel::kWarning, "connection from " + peer_text +
+                                  " refused: the server could not start a thread for it (" +
+                                  failed + ")");
   }
   ::close(listen_fd_);
   listen_fd_ = -1;
@@ -233,7 +265,7 @@ void Listener::Run() {
     reload_stop_ = true;
     reload_wanted_.notify_one();
   }
-  reloads.join();
+  if (reloads.joinable()) reloads.join();
   // End every session: its running call is cancelled and its connection
   // shut down, so that its thread ends its login and returns.
   std::lock_guard<std::mutex> lock(workers_mutex_);

@@ -64,8 +64,10 @@ class Listener {
   // Tells a refused client why, on a short-lived worker of its own, as
   // long as not too many refusals are under way; else just closes.
   void Refuse(int fd, const std::string& peer, const std::string& reason);
-  void Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
-             const std::string& peer);
+  // Starts the worker's thread: empty, or why it could not (and then the
+  // session, which closes its socket, is dropped).
+  std::string Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
+                    const std::string& peer);
   void Wake(char what);
   // Reads what woke Run: true when a stop is among it; a reload asked for
   // is handed to the reload thread.

@@ -17,6 +17,8 @@
 #include "server/server_context.h"
 #include "server/users.h"
 #include "testing/dispatch_harness.h"
+#include "testing/fail_new.h"
+#include "testing/fail_thread_start.h"
 #include "testing/log_capture.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
@@ -198,6 +200,13 @@ std::vector<uint8_t> Message(uint32_t procedure, uint32_t length_slot, size_t ex
   m.insert(m.end(), {0, 1, 0, 1, 0, 1});
   m.insert(m.end(), extra, 0);
   return m;
+}
+
+// The bytes of a request in its frame, as a client sends them.
+std::vector<uint8_t> Framed(MsgBufPtr request) {
+  SetLengthSlot(request.get());
+  return FrameBytes(kFrameMagic, kFrameHeaderSize + request->write_len, request->write_len,
+                    {request->data, request->data + request->write_len});
 }
 
 // Connects from `from` and logs in where the server refuses the
@@ -692,6 +701,51 @@ TEST(ListenerTest, TheEndOfAConnectionIsLoggedAndTheStopCountsOnlyOpenOnes) {
   }
   EXPECT_EQ(log.Count("info: stopping: ending 1 connection(s)"), 1);
   EXPECT_EQ(log.Count("info: connection without a login from 127.0.0.1 ended after "), 1);
+}
+
+// What the system cannot give (a thread, memory) costs the one connection
+// it was for, with a line in the log, and the server goes on.
+TEST(ListenerTest, AThreadOrMemoryThatCannotBeHadEndsOnlyItsConnection) {
+  LogCapture log;
+  Server server;
+  TestClient user;
+  ASSERT_TRUE(user.Connect(server.port()));
+  int16_t status;
+  LoginResult login = Login(user, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+
+  FailThreadStartAfter(1);
+  TestClient threadless;
+  ASSERT_TRUE(threadless.ConnectRaw(server.port()));
+  EXPECT_TRUE(threadless.ServerClosed());
+  FailThreadStartAfter(0);
+  EXPECT_TRUE(Eventually([&] {
+    return log.Has(
+        "warning: connection from 127.0.0.1 refused: the server could not start a "
+        "thread for it (Resource temporarily unavailable)");
+  }));
+
+  // A request whose answer runs out of memory: sent as bytes made before,
+  // so that the failing allocation is the server's.
+  TestClient hungry;
+  ASSERT_TRUE(hungry.Connect(server.port()));
+  LoginResult second = Login(hungry, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+  std::vector<uint8_t> frame =
+      Framed(Request(1, [&](MsgBuf* b) { return PutConnection(b, second.connection_id); }));
+  FailNewAfter(1);
+  ASSERT_TRUE(hungry.SendBytes(frame));
+  EXPECT_TRUE(hungry.ServerClosed());
+  FailNewAfter(0);
+  EXPECT_EQ(log.Count("warning: connection from 127.0.0.1 closed: the server ran out of memory"),
+            1);
+  EXPECT_TRUE(Eventually([&] { return server.backend().Log().open_connections == 1; }));
+
+  EXPECT_TRUE(Answers(user, login.connection_id));
+  TestClient next;
+  ASSERT_TRUE(next.Connect(server.port()));
+  Login(next, SalesLogin(), &status);
+  EXPECT_EQ(status, 0);
 }
 
 // Only what may be a wrong password puts the address in its back-off: a

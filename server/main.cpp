@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/module.h"
@@ -105,9 +107,8 @@ void LogConfiguration(const velsrv::CommandLine& line, const velsrv::ServerConfi
   WarnAboutDemo(config);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The server from its command line to its stop: its exit code.
+int Serve(int argc, char** argv) {
   velsrv::ServerConfig config;
   velsrv::CommandLine line;
   std::string error;
@@ -177,8 +178,7 @@ int main(int argc, char** argv) {
   velsrv::DiscoveryService discovery(listener.context());
   if (config.discovery_port != 0) {
     std::string why;
-    if (discovery.Open(config.discovery_port, &why)) {
-      discovery.Start();
+    if (discovery.Open(config.discovery_port, &why) && discovery.Start(&why)) {
       velsrv::Log(velsrv::LogLevel::kInfo,
                   "discovery on " + HostPort(discovery.address(), discovery.port()) + " (UDP)");
     } else {
@@ -191,11 +191,31 @@ int main(int argc, char** argv) {
   std::printf("velsrv: listening on %s\n", where.c_str());
   std::fflush(stdout);
   velsrv::Log(velsrv::LogLevel::kInfo, "listening on " + where);
-  std::thread check([&] { velsrv::CheckDataSources(listener.context()); });
+  std::thread check;
+  try {
+    check = std::thread([&] { velsrv::CheckDataSources(listener.context()); });
+  } catch (const std::system_error& e) {
+    velsrv::Log(velsrv::LogLevel::kWarning,
+                std::string("the data sources are not checked: ") + e.what());
+  }
   listener.Run();
   discovery.Stop();
-  check.join();
+  if (check.joinable()) check.join();
   g_listener = nullptr;
   velsrv::Log(velsrv::LogLevel::kInfo, "stopped");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the start cannot get (memory, a thread) ends it with a line that
+  // says so, not with an abort.
+  try {
+    return Serve(argc, argv);
+  } catch (const std::exception& e) {
+    g_listener = nullptr;
+    velsrv::Log(velsrv::LogLevel::kError, std::string("cannot go on: ") + e.what());
+    return 1;
+  }
 }
