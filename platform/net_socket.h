@@ -92,6 +92,9 @@ int PlatResolveService(const char* name, const char* protocol, uint16_t* port);
 // A new TCP stream socket with keep-alive probing switched on, so that a
 // peer that vanishes without closing is noticed within minutes.
 PlatSocket PlatSocketTcp();
+// Switches that keep-alive probing on for a connected socket (an accepted
+// one): 1, or 0.
+int PlatKeepAlive(PlatSocket s);
 // Connects, giving up after timeout_ms with kWsaEtimedout. After a failed
 // attempt the socket can be connected again.
 int PlatConnect(PlatSocket s, const PlatInetAddress* to, int timeout_ms);

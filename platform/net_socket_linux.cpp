@@ -220,18 +220,26 @@ PlatSocket PlatSocketTcp() {
     return kPlatNoSocket;
   }
   int on = 1;
-  int idle = kKeepIdleSeconds, interval = kKeepIntervalSeconds, count = kKeepCount;
-  if (::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
-      ::setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
-      ::setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
-      ::setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0 ||
-      // Requests go out whole in one send; none waits for an acknowledgement.
-      ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
-    FailErrno(errno);
+  bool ready = PlatKeepAlive(s) != 0;
+  // Requests go out whole in one send; none waits for an acknowledgement.
+  if (ready && ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+    ready = FailErrno(errno) != 0;
+  if (!ready) {
     ::close(s);
     return kPlatNoSocket;
   }
   return s;
+}
+
+int PlatKeepAlive(PlatSocket s) {
+  int on = 1;
+  int idle = kKeepIdleSeconds, interval = kKeepIntervalSeconds, count = kKeepCount;
+  if (::setsockopt(s, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+      ::setsockopt(s, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) != 0 ||
+      ::setsockopt(s, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) != 0 ||
+      ::setsockopt(s, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) != 0)
+    return FailErrno(errno);
+  return 1;
 }
 
 int PlatConnect(PlatSocket s, const PlatInetAddress* to, int timeout_ms) {

@@ -226,10 +226,19 @@ bool LoadConfigFile(const std::string& path, ServerConfig* config, std::string* 
   }
   std::stringstream text;
   text << in.rdbuf();
-  if (!ParseConfigText(text.str(), config, error)) {
+  ServerConfig read = *config;
+  read.dsns.clear();
+  if (!ParseConfigText(text.str(), &read, error)) {
     *error = path + ": " + *error;
     return false;
   }
+  // A file caught empty or half written (a reload while it is rewritten)
+  // must not stand for no configuration, which offers the open demo.
+  if (read.dsns.empty()) {
+    *error = path + ": names no data source (no [dsn NAME] section)";
+    return false;
+  }
+  *config = std::move(read);
   return true;
 }
 

@@ -67,7 +67,7 @@ struct ServerConfig {
   // blocks save; it pays on slow links.
   bool compress = false;
   std::vector<ServerListEntry> server_list;  // empty: this server only
-  std::vector<DsnEntry> dsns;                // empty: the built-in demo source
+  std::vector<DsnEntry> dsns;                // empty (no configuration file): the demo source
   std::string users;                         // the shared users list file
   LogLevel log_level = LogLevel::kInfo;
 
@@ -80,7 +80,8 @@ struct ServerConfig {
 DsnEntry DemoDsn();
 
 // Reads a configuration file into `config` (over what it holds). False with
-// a message naming the line on any fault.
+// a message naming the line on any fault, and for a file that names no
+// data source.
 bool LoadConfigFile(const std::string& path, ServerConfig* config, std::string* error);
 // Reads the same settings from text (the file's content).
 bool ParseConfigText(const std::string& text, ServerConfig* config, std::string* error);

@@ -146,8 +146,8 @@ TEST(ConfigTest, TheSystemConfigurationLiesWhereTheInstallationPutsIt) {
 
 TEST(ConfigTest, TheSystemConfigurationIsReadWhenItExistsAndNoneIsGiven) {
   TempDir dir;
-  std::string system = dir.Write("velsrv.conf", "[server]\nport = 1700\n");
-  std::string given = dir.Write("given.conf", "[server]\nport = 1800\n");
+  std::string system = dir.Write("velsrv.conf", "[server]\nport = 1700\n[dsn d]\n");
+  std::string given = dir.Write("given.conf", "[server]\nport = 1800\n[dsn d]\n");
   struct Case {
     std::vector<const char*> args;
     std::string system;
@@ -170,6 +170,25 @@ TEST(ConfigTest, TheSystemConfigurationIsReadWhenItExistsAndNoneIsGiven) {
         << error;
     EXPECT_EQ(line.config_path, c.read) << c.system;
     EXPECT_EQ(config.port, c.port) << c.system;
+  }
+}
+
+// A file caught empty or half written while it is rewritten names no data
+// source: taken as it reads, it would leave velsrv as if it had no
+// configuration, which offers the demo data source to any login.
+TEST(ConfigTest, AFileThatNamesNoDataSourceIsNotUsed) {
+  TempDir dir;
+  for (const char* text : {"", "\n", "# velsrv.conf\n[server]\n", "[server]\nport = 1700\n"}) {
+    SCOPED_TRACE(text);
+    std::string path = dir.Write("velsrv.conf", text);
+    ServerConfig config;
+    std::string error;
+    EXPECT_FALSE(LoadConfigFile(path, &config, &error));
+    EXPECT_EQ(error, path + ": names no data source (no [dsn NAME] section)");
+    const char* argv[] = {"velsrv", "--config", path.c_str()};
+    CommandLine line;
+    EXPECT_FALSE(ParseCommandLine(3, argv, &config, &line, &error));
+    EXPECT_TRUE(config.dsns.empty());
   }
 }
 

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "server/offered_sources.h"
@@ -143,7 +145,13 @@ void DiscoveryService::Run() {
       if (n < 0) break;  // nothing more waiting (or an error to forget)
       SapDatagram reply;
       uint32_t local = LocalAddressToward(peer.sin_addr.s_addr, peer.sin_port);
-      if (DiscoveryAnswer(context_, local, buffer, static_cast<size_t>(n), &reply)) {
+      bool answered = false;
+      try {
+        answered = DiscoveryAnswer(context_, local, buffer, static_cast<size_t>(n), &reply);
+      } catch (const std::bad_alloc&) {
+        // Out of memory for the answer: the client asks again or times out.
+      }
+      if (answered) {
         // A reply that cannot go out is dropped; the client asks again or
         // times out.
         ::sendto(fd_, reply.data(), reply.size(), MSG_NOSIGNAL,
@@ -153,8 +161,14 @@ void DiscoveryService::Run() {
   }
 }
 
-void DiscoveryService::Start() {
-  if (fd_ >= 0 && !thread_.joinable()) thread_ = std::thread(&DiscoveryService::Run, this);
+bool DiscoveryService::Start(std::string* error) {
+  try {
+    if (fd_ >= 0 && !thread_.joinable()) thread_ = std::thread(&DiscoveryService::Run, this);
+    return true;
+  } catch (const std::system_error& e) {
+    *error = e.what();
+    return false;
+  }
 }
 
 void DiscoveryService::Stop() {

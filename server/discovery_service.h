@@ -33,8 +33,9 @@ class DiscoveryService {
   uint16_t port() const { return port_; }
   const std::string& address() const { return address_text_; }
 
-  // Answers datagrams on a thread of its own until Stop.
-  void Start();
+  // Answers datagrams on a thread of its own until Stop. False with a
+  // message when no thread can be started for it.
+  bool Start(std::string* error);
   void Stop();
 
  private:

@@ -70,15 +70,46 @@ FrameResult FromRead(ReadResult r) {
   return r == ReadResult::kTimeout ? FrameResult::kTimeout : FrameResult::kBad;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t n) {
-  size_t sent = 0;
-  while (sent < n) {
-    ssize_t k = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL);
-    if (k < 0 && errno == EINTR) continue;
-    if (k <= 0) return false;
-    sent += static_cast<size_t>(k);
+// Sends what the socket takes now, or waits up to `timeout_ms` for it to
+// take some: a client that takes nothing for that long is given up on,
+// however long the whole takes while it keeps reading.
+FrameResult SendSome(int fd, const msghdr& msg, int timeout_ms, size_t* sent) {
+  for (;;) {
+    ssize_t k = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k >= 0) {
+      *sent = static_cast<size_t>(k);
+      return FrameResult::kOk;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return FrameResult::kClosed;
+    pollfd p{fd, POLLOUT, 0};
+    int r = ::poll(&p, 1, timeout_ms);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) return FrameResult::kTimeout;
+    if (r < 0) return FrameResult::kClosed;
   }
-  return true;
+}
+
+// All of the parts, in order.
+FrameResult WriteAll(int fd, iovec* parts, size_t count, int timeout_ms) {
+  while (count > 0) {
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = count;
+    size_t sent = 0;
+    FrameResult r = SendSome(fd, msg, timeout_ms, &sent);
+    if (r != FrameResult::kOk) return r;
+    while (count > 0 && sent >= parts->iov_len) {
+      sent -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0) {
+      parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + sent;
+      parts->iov_len -= sent;
+    }
+  }
+  return FrameResult::kOk;
 }
 
 }  // namespace
@@ -93,7 +124,8 @@ FrameResult ExchangeGreeting(int fd, int timeout_ms) {
   uint8_t ours[kGreetingSize] = {};
   static const char kText[] = "velsrv";
   std::memcpy(ours, kText, sizeof kText - 1);
-  return WriteAll(fd, ours, sizeof ours) ? FrameResult::kOk : FrameResult::kClosed;
+  iovec part{ours, sizeof ours};
+  return WriteAll(fd, &part, 1, timeout_ms);
 }
 
 FrameResult FrameReader::Read(uint32_t max_payload, int timeout_ms, MsgBuf* request,
@@ -178,28 +210,15 @@ bool FrameReader::InputWaiting() {
   return r != 0;
 }
 
-bool WriteReplyFrame(int fd, MsgBuf* reply) {
+FrameResult WriteReplyFrame(int fd, MsgBuf* reply, int timeout_ms) {
   uint32_t n = reply->write_len;
-  if (n < 4) return false;
+  if (n < 4) return FrameResult::kBad;
   SetLengthSlot(reply);
   uint8_t header[kFrameHeaderSize];
   EncodeFrameHeader(n, header);
   // Header and message in one send where the kernel takes them so.
   iovec parts[2] = {{header, sizeof header}, {reply->data, n}};
-  msghdr msg{};
-  msg.msg_iov = parts;
-  msg.msg_iovlen = 2;
-  ssize_t k;
-  do {
-    k = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
-  } while (k < 0 && errno == EINTR);
-  if (k < 0) return false;
-  size_t sent = static_cast<size_t>(k);
-  if (sent < sizeof header) {
-    return WriteAll(fd, header + sent, sizeof header - sent) && WriteAll(fd, reply->data, n);
-  }
-  sent -= sizeof header;
-  return WriteAll(fd, reply->data + sent, n - sent);
+  return WriteAll(fd, parts, 2, timeout_ms);
 }
 
 }  // namespace velsrv

@@ -16,7 +16,7 @@ enum class FrameResult {
   kOk,
   kClosed,   // the peer closed or the socket was shut down, between frames
   kBad,      // a bad magic, a size beyond the cap, fields that disagree, a cut frame
-  kTimeout,  // begun but not finished in time
+  kTimeout,  // begun but not finished in time; a reply the client took none of in time
   kIdle,     // no frame began before the bound the caller set
 };
 
@@ -54,7 +54,9 @@ class FrameReader {
   size_t end_ = 0;
 };
 
-// Fills the reply's length slot and sends it in one frame.
-bool WriteReplyFrame(int fd, MsgBuf* reply);
+// Fills the reply's length slot and sends it in one frame: kTimeout when
+// the client took none of it for `timeout_ms`, kClosed when the connection
+// failed.
+FrameResult WriteReplyFrame(int fd, MsgBuf* reply, int timeout_ms);
 
 }  // namespace velsrv

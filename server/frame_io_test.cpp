@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,49 @@ TEST(FrameIoTest, TheGreetingIsBoundedFromTheStartAndAnsweredWhole) {
       ssize_t k = ::recv(p.client(), theirs + got, sizeof theirs - got, 0);
       ASSERT_GT(k, 0);
       got += static_cast<size_t>(k);
+    }
+  }
+}
+
+// A reply goes out as long as the client keeps taking some of it, however
+// long the whole takes; one the client takes none of for the time-out is
+// given up, rather than holding its session for good.
+TEST(FrameIoTest, AReplyIsGivenUpOnlyWhenTheClientTakesNoneOfItInTime) {
+  constexpr uint32_t kReply = 4u << 20;
+  struct Case {
+    const char* what;
+    bool reads;
+    FrameResult result;
+  } cases[] = {
+      {"a client that reads a little at a time", true, FrameResult::kOk},
+      {"a client that never reads", false, FrameResult::kTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair p;
+    std::unique_ptr<MsgBuf, BufDeleter> reply(MsgBufCreate());
+    std::vector<uint8_t> bytes(kReply, 7);
+    ASSERT_TRUE(MsgBufPutBytes(reply.get(), bytes.data(), kReply));
+    size_t got = 0;
+    std::thread reader([&] {
+      std::vector<uint8_t> chunk(64u << 10);
+      while (c.reads && got < kReply + kFrameHeaderSize) {
+        ssize_t k = ::recv(p.client(), chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (k == 0) break;  // the sender gave up
+        if (k > 0) got += static_cast<size_t>(k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+    auto sent = std::async(std::launch::async,
+                           [&] { return WriteReplyFrame(p.server(), reply.get(), 300); });
+    // A send that never ends fails the case rather than the whole run.
+    if (sent.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+      ::shutdown(p.server(), SHUT_RDWR);
+    EXPECT_EQ(sent.get(), c.result);
+    if (c.result != FrameResult::kOk) ::shutdown(p.server(), SHUT_RDWR);
+    reader.join();
+    if (c.reads) {
+      EXPECT_EQ(got, kReply + kFrameHeaderSize);
     }
   }
 }

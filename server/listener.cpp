@@ -11,7 +11,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <iterator>
+#include <system_error>
 
+#include "platform/net_socket.h"
 #include "server/log.h"
 #include "server/session.h"
 #include "server/session_loop.h"
@@ -31,6 +35,17 @@ constexpr char kWakeReload = 'h';
 // refusals from being heard.
 constexpr size_t kMaxRefusalsAtOnce = 16;
 constexpr size_t kMaxRefusalsPerAddress = 2;
+
+// How often connections waiting for a place look for one.
+constexpr int kWaitingLookMs = 20;
+
+// The server's own address on an accepted connection.
+std::string LocalAddress(int fd) {
+  sockaddr_storage local{};
+  socklen_t local_len = sizeof local;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len);
+  return AddressText(local);
+}
 
 }  // namespace
 
@@ -128,7 +143,11 @@ void Listener::RunReloads() {
     if (reload_stop_) return;
     reload_pending_ = false;
     lock.unlock();
-    if (reload_handler_) reload_handler_();
+    try {
+      if (reload_handler_) reload_handler_();
+    } catch (const std::exception& e) {
+      Log(LogLevel::kError, std::string("reload failed, the configuration stays: ") + e.what());
+    }
     lock.lock();
   }
 }
@@ -145,95 +164,189 @@ void Listener::ReapFinished(std::list<Worker>* workers) {
 }
 
 void Listener::Serve(Worker* worker) {
-  RunSession(worker->session, worker->fd);
+  try {
+    RunSession(worker->session, worker->fd);
+  } catch (const std::exception&) {
+    // Out of memory even for the session's own end: the rest of it goes
+    // with the session object.
+  }
   worker->session->CloseSocket();
   worker->done = true;
 }
 
-std::string Listener::RefusalFor(const std::string& peer) const {
+std::string Listener::FullRefusal() const {
   const ServerConfig& config = context_.config();
   if (static_cast<int>(workers_.size()) >= config.max_connections)
     return "too many connections (" + std::to_string(config.max_connections) + ")";
+  return "";
+}
+
+bool Listener::AddressHasPlace(const std::string& peer) const {
   int waiting = 0;
   for (const Worker& w : workers_) {
     if (w.peer == peer && !w.done.load() && !w.session->logged_in()) ++waiting;
   }
-  if (waiting >= config.max_unauthenticated_per_address)
-    return "too many connections from this address that have not logged in (" +
-           std::to_string(config.max_unauthenticated_per_address) + ")";
-  return "";
+  return waiting < context_.config().max_unauthenticated_per_address;
 }
 
-void Listener::Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
-                     const std::string& peer) {
-  session->set_peer_address(peer);
-  Worker& w = workers->emplace_back();
-  w.session = std::move(session);
-  w.fd = fd;
-  w.peer = peer;
-  w.thread = std::thread(&Listener::Serve, this, &w);
+std::string Listener::AddressRefusal() const {
+  return "too many connections from this address that have not logged in (" +
+         std::to_string(context_.config().max_unauthenticated_per_address) + ")";
 }
 
-void Listener::Refuse(int fd, const std::string& peer, const std::string& reason) {
+std::string Listener::Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
+                            const std::string& peer) {
+  bool added = false;
+  try {
+    session->set_peer_address(peer);
+    Worker& w = workers->emplace_back();
+    added = true;
+    w.session = std::move(session);
+    w.fd = fd;
+    w.peer = peer;
+    w.thread = std::thread(&Listener::Serve, this, &w);
+    return "";
+  } catch (const std::exception& e) {
+    // Without a thread nobody serves it: the session goes, and with it the
+    // connection.
+    if (added) workers->pop_back();
+    return e.what();
+  }
+}
+
+void Listener::Refuse(int* fd, const std::string& peer, const std::string& reason) {
   Log(LogLevel::kWarning, "connection from " + peer + " refused: " + reason);
   size_t from_there = 0;
   for (const Worker& w : refusals_) from_there += w.peer == peer ? 1 : 0;
   if (refusals_.size() >= kMaxRefusalsAtOnce || from_there >= kMaxRefusalsPerAddress) {
-    ::close(fd);
+    ::close(*fd);
+    *fd = -1;
     return;
   }
   // The client learns the reason as its login's diagnostic.
-  auto session = std::make_shared<Session>(context_, fd, false, "");
+  auto session = std::make_shared<Session>(context_, *fd, false, "");
+  const int socket = *fd;
+  *fd = -1;
   session->set_refusal("The server refused the connection: " + reason + "; try again later.");
   session->set_login_deadline(
       std::chrono::steady_clock::now() +
       std::chrono::seconds(std::min(kRefusalSeconds, context_.config().login_timeout_seconds)));
-  Start(&refusals_, std::move(session), fd, peer);
+  // Without a thread for the answer the connection is just closed.
+  Start(&refusals_, std::move(session), socket, peer);
+}
+
+void Listener::BeginSession(int* fd, const std::string& peer, bool loopback,
+                            const std::string& local,
+                            std::chrono::steady_clock::time_point deadline) {
+  auto session = std::make_shared<Session>(context_, *fd, loopback, local);
+  const int socket = *fd;
+  *fd = -1;
+  session->set_login_deadline(deadline);
+  Log(LogLevel::kInfo, "connection from " + peer);
+  std::string failed = Start(&workers_, std::move(session), socket, peer);
+  if (!failed.empty())
+    Log(LogLevel::kWarning, "connection from " + peer +
+                                " refused: the server could not start a thread for it (" + failed +
+                                ")");
+}
+
+void Listener::Admit(int* fd, const sockaddr_storage& peer) {
+  // A reply goes out in one send as soon as it is whole: waiting for the
+  // client's acknowledgement first would add a round trip to every call.
+  int one = 1;
+  ::setsockopt(*fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // A client that vanishes without a word is noticed while it is idle.
+  PlatKeepAlive(*fd);
+  std::string peer_text = AddressText(peer);
+  const ServerConfig& config = context_.config();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(config.login_timeout_seconds);
+  std::lock_guard<std::mutex> lock(workers_mutex_);
+  ReapFinished(&workers_);
+  ReapFinished(&refusals_);
+  std::string refusal = FullRefusal();
+  if (refusal.empty() && !AddressHasPlace(peer_text)) {
+    // A burst of logins from one place (a pool that opens its
+    // connections) waits for the first of them to log in, holding no
+    // thread meanwhile; as many again as may hold places, and no more.
+    long from_there = std::count_if(waiting_.begin(), waiting_.end(),
+                                    [&](const Waiting& w) { return w.peer == peer_text; });
+    if (from_there < config.max_unauthenticated_per_address &&
+        static_cast<long>(waiting_.size()) < config.max_connections) {
+      waiting_.push_back(Waiting{*fd, peer_text, IsLoopback(peer), LocalAddress(*fd), deadline});
+      *fd = -1;
+      Log(LogLevel::kInfo, "connection from " + peer_text + " waits: " + AddressRefusal());
+      return;
+    }
+    refusal = AddressRefusal();
+  }
+  if (!refusal.empty()) {
+    // Refused at once rather than left waiting, and told why.
+    Refuse(fd, peer_text, refusal);
+    return;
+  }
+  BeginSession(fd, peer_text, IsLoopback(peer), LocalAddress(*fd), deadline);
+}
+
+void Listener::AdmitWaiting() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    Waiting& w = *it;
+    if (w.fd >= 0 && FullRefusal().empty() && AddressHasPlace(w.peer))
+      BeginSession(&w.fd, w.peer, w.loopback, w.local, w.deadline);
+    else if (w.fd >= 0 && now >= w.deadline)
+      Refuse(&w.fd, w.peer, FullRefusal().empty() ? AddressRefusal() : FullRefusal());
+    it = w.fd < 0 ? waiting_.erase(it) : std::next(it);
+  }
 }
 
 void Listener::Run() {
   if (listen_fd_ < 0) return;
-  std::thread reloads(&Listener::RunReloads, this);
+  std::thread reloads;
+  try {
+    reloads = std::thread(&Listener::RunReloads, this);
+  } catch (const std::system_error& e) {
+    Log(LogLevel::kError, std::string("no thread for reloads, SIGHUP is not heard: ") + e.what());
+  }
   for (;;) {
     pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-    int r = ::poll(p, 2, -1);
+    int r = ::poll(p, 2, waiting_.empty() ? -1 : kWaitingLookMs);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
     if ((p[1].revents & POLLIN) != 0 && TakeWakes()) break;
+    if (!waiting_.empty()) {
+      try {
+        std::lock_guard<std::mutex> lock(workers_mutex_);
+        ReapFinished(&workers_);
+        AdmitWaiting();
+      } catch (const std::exception&) {
+        // Out of memory: the waiting try again at the next look.
+      }
+    }
     if ((p[0].revents & POLLIN) == 0) continue;
     sockaddr_storage peer{};
     socklen_t peer_len = sizeof peer;
     int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    // A reply goes out in one send as soon as it is whole: waiting for the
-    // client's acknowledgement first would add a round trip to every call.
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::string peer_text = AddressText(peer);
-    std::lock_guard<std::mutex> lock(workers_mutex_);
-    ReapFinished(&workers_);
-    ReapFinished(&refusals_);
-    std::string refusal = RefusalFor(peer_text);
-    if (!refusal.empty()) {
-      // Refused at once rather than left waiting, and told why.
-      Refuse(fd, peer_text, refusal);
-      continue;
+    try {
+      Admit(&fd, peer);
+    } catch (const std::exception&) {
+      // Out of memory taking it: that one connection is closed.
     }
-    sockaddr_storage local{};
-    socklen_t local_len = sizeof local;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len);
-    Log(LogLevel::kInfo, "connection from " + peer_text);
-    Start(&workers_, std::make_shared<Session>(context_, fd, IsLoopback(peer), AddressText(local)),
-          fd, peer_text);
+    if (fd >= 0) ::close(fd);
   }
   ::close(listen_fd_);
   listen_fd_ = -1;
+  for (Waiting& w : waiting_) {
+    if (w.fd >= 0) ::close(w.fd);
+  }
+  waiting_.clear();
   {
     std::lock_guard<std::mutex> lock(reload_mutex_);
     reload_stop_ = true;
     reload_wanted_.notify_one();
   }
-  reloads.join();
+  if (reloads.joinable()) reloads.join();
   // End every session: its running call is cancelled and its connection
   // shut down, so that its thread ends its login and returns.
   std::lock_guard<std::mutex> lock(workers_mutex_);

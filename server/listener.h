@@ -3,7 +3,10 @@
 // cancelled, its transactions rolled back, its backend connection closed).
 #pragma once
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -57,15 +60,41 @@ class Listener {
     std::thread thread;
     std::atomic<bool> done{false};
   };
+  // A connection from an address whose places for connections without a
+  // login are all taken: held without a thread until one comes free.
+  struct Waiting {
+    int fd = -1;
+    std::string peer;
+    bool loopback = false;
+    std::string local;                               // the server's own address on it
+    std::chrono::steady_clock::time_point deadline;  // its login's
+  };
   void Serve(Worker* worker);
   static void ReapFinished(std::list<Worker>* workers);
-  // Why a connection from `peer` is refused, or empty; workers_mutex_ held.
-  std::string RefusalFor(const std::string& peer) const;
+  // Why no connection may start now, from wherever it comes, or empty;
+  // workers_mutex_ held.
+  std::string FullRefusal() const;
+  // Whether `peer` has a place for one more connection without a login.
+  bool AddressHasPlace(const std::string& peer) const;
+  std::string AddressRefusal() const;
+  // Those that take a socket as `*fd` set it to -1 once something else
+  // owns it: what is left is the caller's to close. workers_mutex_ held,
+  // except by Admit, which takes it.
+  // Takes an accepted connection: served, refused or left waiting.
+  void Admit(int* fd, const sockaddr_storage& peer);
+  // Serves the waiting connections that have a place now, in the order
+  // they came, and refuses those whose login time ran out.
+  void AdmitWaiting();
+  // Gives the connection a session on a thread of its own.
+  void BeginSession(int* fd, const std::string& peer, bool loopback, const std::string& local,
+                    std::chrono::steady_clock::time_point deadline);
   // Tells a refused client why, on a short-lived worker of its own, as
   // long as not too many refusals are under way; else just closes.
-  void Refuse(int fd, const std::string& peer, const std::string& reason);
-  void Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
-             const std::string& peer);
+  void Refuse(int* fd, const std::string& peer, const std::string& reason);
+  // Starts the worker's thread: empty, or why it could not (and then the
+  // session, which closes its socket, is dropped).
+  std::string Start(std::list<Worker>* workers, std::shared_ptr<Session> session, int fd,
+                    const std::string& peer);
   void Wake(char what);
   // Reads what woke Run: true when a stop is among it; a reload asked for
   // is handed to the reload thread.
@@ -78,6 +107,7 @@ class Listener {
   std::mutex workers_mutex_;
   std::list<Worker> workers_;
   std::list<Worker> refusals_;
+  std::list<Waiting> waiting_;  // the Run thread's alone
   std::thread runner_;
   std::function<void()> reload_handler_;
   std::mutex reload_mutex_;

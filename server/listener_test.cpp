@@ -5,9 +5,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -17,6 +22,9 @@
 #include "server/server_context.h"
 #include "server/users.h"
 #include "testing/dispatch_harness.h"
+#include "testing/eventually.h"
+#include "testing/fail_new.h"
+#include "testing/fail_thread_start.h"
 #include "testing/log_capture.h"
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
@@ -84,16 +92,6 @@ std::string GuardedLogin(const std::string& uid, const std::string& pwd) {
 
 MsgBufPtr CancelRequest(uint16_t key) {
   return Request(3, [&](MsgBuf* m) { return MsgBufPutU16(m, key); });
-}
-
-// Polls, a bounded number of times, until `done` holds.
-template <typename F>
-bool Eventually(F done) {
-  for (int i = 0; i < 500; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
 }
 
 TEST(ListenerTest, ListsWithoutALoginThenALogin) {
@@ -200,6 +198,13 @@ std::vector<uint8_t> Message(uint32_t procedure, uint32_t length_slot, size_t ex
   return m;
 }
 
+// The bytes of a request in its frame, as a client sends them.
+std::vector<uint8_t> Framed(MsgBufPtr request) {
+  SetLengthSlot(request.get());
+  return FrameBytes(kFrameMagic, kFrameHeaderSize + request->write_len, request->write_len,
+                    {request->data, request->data + request->write_len});
+}
+
 // Connects from `from` and logs in where the server refuses the
 // connection: the login fails without a connection id, and the reason is
 // the diagnostic procedure 12 hands out for none, as the client asks for
@@ -229,17 +234,24 @@ TEST(ListenerTest, ConnectionsThatDoNotLogInHoldNoOnesPlace) {
   ASSERT_EQ(status, 0);
 
   // Sockets that greet and then say nothing, as many as one address may
-  // hold; the next from there is told why it is refused.
+  // hold, and as many again that wait for their places without a thread;
+  // the next from there is told why it is refused.
   auto start = std::chrono::steady_clock::now();
   std::vector<std::unique_ptr<TestClient>> silent;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     silent.push_back(std::make_unique<TestClient>());
-    ASSERT_TRUE(silent.back()->Connect(server.port(), "127.0.0.1", "127.0.0.5"));
+    ASSERT_TRUE(silent.back()->ConnectRaw(server.port(), "127.0.0.1", "127.0.0.5"));
+    if (i < 4) {
+      ASSERT_TRUE(silent.back()->Greet());
+    }
   }
   TestClient more;
   EXPECT_EQ(RefusalOf(more, server.port(), "127.0.0.5"),
             "08004 [velsrv]The server refused the connection: too many connections from this "
             "address that have not logged in (4); try again later.");
+  EXPECT_EQ(log.Count("connection from 127.0.0.5 waits: too many connections from this "
+                      "address that have not logged in (4)"),
+            4);
   // The logged-in user and a login from elsewhere keep being served.
   EXPECT_TRUE(Answers(user, login.connection_id));
   TestClient elsewhere;
@@ -247,16 +259,66 @@ TEST(ListenerTest, ConnectionsThatDoNotLogInHoldNoOnesPlace) {
   Login(elsewhere, SalesLogin(), &status);
   EXPECT_EQ(status, 0);
 
-  // The silent ones are closed at the login timeout, and the address may
-  // connect again.
+  // The silent ones are closed at the login timeout, those that waited
+  // too, and the address may connect again.
   for (auto& c : silent) EXPECT_TRUE(c->ServerClosed());
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(log.Count("connection from 127.0.0.5 closed: no login within the login timeout"), 4);
+  EXPECT_GE(log.Count("connection from 127.0.0.5 closed: no login within the login timeout"), 4);
   TestClient again;
   ASSERT_TRUE(again.Connect(server.port(), "127.0.0.1", "127.0.0.5"));
   Login(again, SalesLogin(), &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Answers(user, login.connection_id));
+}
+
+// A pool that opens more connections at once than may wait for their
+// logins: those beyond wait for places (as many again), which the first
+// free as they log in, and none is refused.
+TEST(ListenerTest, ABurstOfConnectionsFromOneAddressWaitsForPlaces) {
+  velsrv::ServerConfig config = ScriptedConfig();
+  config.max_unauthenticated_per_address = 3;
+  LogCapture log;
+  Server server(config);
+  std::vector<std::unique_ptr<TestClient>> pool;
+  for (int i = 0; i < 6; ++i) {
+    pool.push_back(std::make_unique<TestClient>());
+    ASSERT_TRUE(pool.back()->ConnectRaw(server.port(), "127.0.0.1", "127.0.0.7"));
+  }
+  ASSERT_TRUE(Eventually([&] { return log.Count("connection from 127.0.0.7 waits") == 3; }));
+  for (auto& c : pool) {
+    ASSERT_TRUE(c->Greet());
+    int16_t status;
+    LoginResult login = Login(*c, SalesLogin(), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(Answers(*c, login.connection_id));
+  }
+  EXPECT_EQ(log.Count("refused"), 0);
+}
+
+// However high the limit for one address is set, its silent sockets leave
+// places for logins from elsewhere.
+TEST(ListenerTest, OneAddressCannotTakeEveryPlace) {
+  velsrv::ServerConfig config = ScriptedConfig();
+  config.max_connections = 4;
+  config.max_unauthenticated_per_address = 4;
+  LogCapture log;
+  Server server(config);
+  EXPECT_EQ(log.Count("warning: max_unauthenticated_per_address = 4 would leave logins from "
+                      "other addresses too few of max_connections = 4: it is 2"),
+            1);
+  std::vector<std::unique_ptr<TestClient>> silent;
+  for (int i = 0; i < 6; ++i) {
+    silent.push_back(std::make_unique<TestClient>());
+    ASSERT_TRUE(silent.back()->ConnectRaw(server.port(), "127.0.0.1", "127.0.0.5"));
+  }
+  TestClient elsewhere;
+  ASSERT_TRUE(elsewhere.Connect(server.port(), "127.0.0.1", "127.0.0.6"));
+  int16_t status;
+  Login(elsewhere, SalesLogin(), &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(log.Count("connection from 127.0.0.5 refused: too many connections from this "
+                      "address that have not logged in (2)"),
+            2);
 }
 
 TEST(ListenerTest, UntrustedFramesCloseOnlyTheirConnection) {
@@ -692,6 +754,151 @@ TEST(ListenerTest, TheEndOfAConnectionIsLoggedAndTheStopCountsOnlyOpenOnes) {
   }
   EXPECT_EQ(log.Count("info: stopping: ending 1 connection(s)"), 1);
   EXPECT_EQ(log.Count("info: connection without a login from 127.0.0.1 ended after "), 1);
+}
+
+// What the system cannot give (a thread, memory) costs the one connection
+// it was for, with a line in the log, and the server goes on.
+TEST(ListenerTest, AThreadOrMemoryThatCannotBeHadEndsOnlyItsConnection) {
+  LogCapture log;
+  Server server;
+  TestClient user;
+  ASSERT_TRUE(user.Connect(server.port()));
+  int16_t status;
+  LoginResult login = Login(user, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+
+  FailThreadStartAfter(1);
+  TestClient threadless;
+  ASSERT_TRUE(threadless.ConnectRaw(server.port()));
+  EXPECT_TRUE(threadless.ServerClosed());
+  FailThreadStartAfter(0);
+  EXPECT_TRUE(Eventually([&] {
+    return log.Has(
+        "warning: connection from 127.0.0.1 refused: the server could not start a "
+        "thread for it (Resource temporarily unavailable)");
+  }));
+
+  // A request whose answer runs out of memory: sent as bytes made before,
+  // so that the failing allocation is the server's.
+  TestClient hungry;
+  ASSERT_TRUE(hungry.Connect(server.port()));
+  LoginResult second = Login(hungry, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+  std::vector<uint8_t> frame =
+      Framed(Request(1, [&](MsgBuf* b) { return PutConnection(b, second.connection_id); }));
+  FailNewAfter(1);
+  ASSERT_TRUE(hungry.SendBytes(frame));
+  EXPECT_TRUE(hungry.ServerClosed());
+  FailNewAfter(0);
+  EXPECT_EQ(log.Count("warning: connection from 127.0.0.1 closed: the server ran out of memory"),
+            1);
+  EXPECT_TRUE(Eventually([&] { return server.backend().Log().open_connections == 1; }));
+
+  EXPECT_TRUE(Answers(user, login.connection_id));
+  TestClient next;
+  ASSERT_TRUE(next.Connect(server.port()));
+  Login(next, SalesLogin(), &status);
+  EXPECT_EQ(status, 0);
+}
+
+// Only what may be a wrong password puts the address in its back-off: a
+// backend that timed out, a data source or driver that cannot be found,
+// say nothing of the password, and a right one right after them is taken.
+TEST(ListenerTest, RefusalsThatAreNoPasswordGuessesDoNotSlowTheAddress) {
+  struct Case {
+    const char* what;
+    const char* state;  // of the first three connects; null: an unknown data source
+    const char* then;   // the right login that follows at once
+  } cases[] = {
+      {"login timeout", "S1T00", "0 "},
+      {"login timeout (ODBC 3)", "HYT00", "0 "},
+      {"driver that cannot be loaded", "01000", "0 "},
+      {"no such data source", nullptr, "0 "},
+      {"wrong password", "28000", "-20 08004"},
+      {"refusal of another kind", "08001", "-20 08004"},
+  };
+  int from = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    velsrv::ScriptedData data = velsrv::DefaultScriptedData();
+    data.failing_connects = c.state != nullptr ? 3 : 0;
+    data.failing_state = c.state != nullptr ? c.state : "";
+    Server server(ScriptedConfig(), data);
+    const std::string address = "127.0.0." + std::to_string(++from);
+    auto login = [&](const std::string& text) {
+      TestClient client;
+      if (!client.Connect(server.port(), "127.0.0.1", address)) return std::string("no connection");
+      int16_t status = 0;
+      LoginResult r = Login(client, text, &status);
+      std::vector<LnaDiagRecord> diags = Errors(client, r.connection_id, 0);
+      return std::to_string(status) + " " + (diags.empty() ? "" : diags[0].sqlstate);
+    };
+    std::string failing = c.state != nullptr ? SalesLogin()
+                                             : "DSN=O;ServerName=127.0.0.1.1583;ServerDSN=orphan;"
+                                               "UID=scott;PWD=tiger;";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(login(failing).substr(0, 4), "-20 ");
+    EXPECT_EQ(login(SalesLogin()), c.then);
+  }
+}
+
+// The server's end of each connection it accepted on `port`: this
+// process's sockets that have the port as their own and a peer.
+std::vector<int> AcceptedSockets(uint16_t port) {
+  std::vector<int> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in own{}, peer{};
+    socklen_t own_len = sizeof own, peer_len = sizeof peer;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &own_len) == 0 &&
+        own.sin_family == AF_INET && ntohs(own.sin_port) == port &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) == 0)
+      out.push_back(fd);
+  }
+  return out;
+}
+
+// A client that vanishes without a word is probed while it is idle, long
+// before the system's two hours; one that stops reading holds its session
+// no longer than the request timeout, however large the replies it asked
+// for.
+TEST(ListenerTest, AClientThatStopsReadingOrVanishesDoesNotHoldItsSession) {
+  velsrv::ServerConfig config = ScriptedConfig();
+  config.request_timeout_seconds = 1;
+  velsrv::ScriptedData data = velsrv::DefaultScriptedData();
+  constexpr uint16_t kUserName = 47;  // SQL_USER_NAME: a text of a megabyte here
+  data.info[kUserName] = velsrv::InfoValue{true, std::string(1u << 20, 'k'), 0};
+  LogCapture log;
+  Server server(config, data);
+  TestClient user;
+  ASSERT_TRUE(user.Connect(server.port()));
+  int16_t status;
+  LoginResult login = Login(user, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+
+  std::vector<int> accepted = AcceptedSockets(server.port());
+  ASSERT_EQ(accepted.size(), 1u);
+  int on = 0, idle = 0;
+  socklen_t on_len = sizeof on, idle_len = sizeof idle;
+  ASSERT_EQ(::getsockopt(accepted[0], SOL_SOCKET, SO_KEEPALIVE, &on, &on_len), 0);
+  ASSERT_EQ(::getsockopt(accepted[0], IPPROTO_TCP, TCP_KEEPIDLE, &idle, &idle_len), 0);
+  EXPECT_EQ(on, 1);
+  EXPECT_LE(idle, 600);
+
+  // Sixty-four requests for the megabyte, and not a byte of their replies
+  // read.
+  std::vector<uint8_t> frame = Framed(Request(20, [&](MsgBuf* b) {
+    return PutConnection(b, login.connection_id) && MsgBufPutU16(b, kUserName) &&
+           MsgBufPutI32(b, 64);
+  }));
+  std::vector<uint8_t> frames;
+  for (int i = 0; i < 64; ++i) frames.insert(frames.end(), frame.begin(), frame.end());
+  ASSERT_TRUE(user.SendBytes(frames));
+  const std::string ended = "connection " + std::to_string(login.connection_id) + " from ";
+  EXPECT_TRUE(Eventually([&] { return log.Has(ended); }));
+  EXPECT_EQ(log.Count("warning: connection from 127.0.0.1 closed: the client took none of a "
+                      "reply within the request timeout"),
+            1);
+  EXPECT_EQ(server.backend().Log().open_connections, 0);
 }
 
 }  // namespace

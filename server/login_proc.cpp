@@ -9,6 +9,7 @@
 
 #include "server/address_backoff.h"
 #include "server/backend_limits.h"
+#include "server/backend_refusal.h"
 #include "server/conn_string.h"
 #include "server/diag_summary.h"
 #include "server/log.h"
@@ -137,7 +138,12 @@ int16_t Login(Call& call, const std::string& text, ConnectReply* reply) {
   BackendRc rc = s.context().backend().Connect(connect, s.login_deadline(), &backend, &diags);
   int16_t status = call.FromBackend(rc, diags);
   if (status == kReplyFailed || backend == nullptr) {
-    if (guessable) backoff.Failed(s.peer_address());
+    // A backend that timed out or could not be found refused no password:
+    // such a refusal gives its turn back instead.
+    if (guessable && RefusalMayBeAGuess(diags))
+      backoff.Failed(s.peer_address());
+    else if (guessable)
+      backoff.Succeeded(s.peer_address(), turn);
     LogRefusal(s, server_dsn, uid, "the backend refused: " + DiagSummary(diags));
     return kReplyFailed;
   }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/module.h"
@@ -82,6 +84,16 @@ std::string SystemConfig() {
   return n == 0 ? std::string() : velsrv::SystemConfigPath(path);
 }
 
+// Said whenever the demo data source is put on offer: at the start and at
+// every reload without a configuration file.
+void WarnAboutDemo(const velsrv::ServerConfig& config) {
+  if (config.dsns.empty())
+    velsrv::Log(velsrv::LogLevel::kWarning,
+                "data source \"" + velsrv::DemoDsn().name +
+                    "\" accepts any login: SQLite checks no password; give velsrv a "
+                    "configuration with its own data sources");
+}
+
 // The log's first line: which configuration runs, and what that means
 // when there is none.
 void LogConfiguration(const velsrv::CommandLine& line, const velsrv::ServerConfig& config,
@@ -92,16 +104,11 @@ void LogConfiguration(const velsrv::CommandLine& line, const velsrv::ServerConfi
   }
   std::string where = system_config.empty() ? "--config" : "--config or " + system_config;
   velsrv::Log(velsrv::LogLevel::kInfo, "no configuration file (" + where + "): built-in settings");
-  if (config.dsns.empty())
-    velsrv::Log(velsrv::LogLevel::kWarning,
-                "data source \"" + velsrv::DemoDsn().name +
-                    "\" accepts any login: SQLite checks no password; give velsrv a "
-                    "configuration with its own data sources");
+  WarnAboutDemo(config);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The server from its command line to its stop: its exit code.
+int Serve(int argc, char** argv) {
   velsrv::ServerConfig config;
   velsrv::CommandLine line;
   std::string error;
@@ -138,8 +145,14 @@ int main(int argc, char** argv) {
     velsrv::ServerConfig fresh;
     velsrv::CommandLine again;
     std::string why;
-    if (!velsrv::ParseCommandLine(argc, argv, &fresh, &again, &why, system_config) ||
-        !listener.context().ReloadSources(fresh, &why)) {
+    bool read = velsrv::ParseCommandLine(argc, argv, &fresh, &again, &why, system_config);
+    // A configuration file that went away is one that cannot be read: no
+    // configuration at all would put the demo on offer.
+    if (read && again.config_path.empty() && !line.config_path.empty()) {
+      why = line.config_path + ": cannot be read";
+      read = false;
+    }
+    if (!read || !listener.context().ReloadSources(fresh, &why)) {
       velsrv::Log(velsrv::LogLevel::kError, "reload failed, the configuration stays: " + why);
       return;
     }
@@ -147,6 +160,7 @@ int main(int argc, char** argv) {
     velsrv::Log(
         velsrv::LogLevel::kInfo,
         "reloaded: " + std::to_string(listener.context().dsns().size()) + " data source(s)");
+    WarnAboutDemo(fresh);
   });
   g_listener = &listener;
   struct sigaction action {};
@@ -164,8 +178,7 @@ int main(int argc, char** argv) {
   velsrv::DiscoveryService discovery(listener.context());
   if (config.discovery_port != 0) {
     std::string why;
-    if (discovery.Open(config.discovery_port, &why)) {
-      discovery.Start();
+    if (discovery.Open(config.discovery_port, &why) && discovery.Start(&why)) {
       velsrv::Log(velsrv::LogLevel::kInfo,
                   "discovery on " + HostPort(discovery.address(), discovery.port()) + " (UDP)");
     } else {
@@ -178,11 +191,31 @@ int main(int argc, char** argv) {
   std::printf("velsrv: listening on %s\n", where.c_str());
   std::fflush(stdout);
   velsrv::Log(velsrv::LogLevel::kInfo, "listening on " + where);
-  std::thread check([&] { velsrv::CheckDataSources(listener.context()); });
+  std::thread check;
+  try {
+    check = std::thread([&] { velsrv::CheckDataSources(listener.context()); });
+  } catch (const std::system_error& e) {
+    velsrv::Log(velsrv::LogLevel::kWarning,
+                std::string("the data sources are not checked: ") + e.what());
+  }
   listener.Run();
   discovery.Stop();
-  check.join();
+  if (check.joinable()) check.join();
   g_listener = nullptr;
   velsrv::Log(velsrv::LogLevel::kInfo, "stopped");
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // What the start cannot get (memory, a thread) ends it with a line that
+  // says so, not with an abort.
+  try {
+    return Serve(argc, argv);
+  } catch (const std::exception& e) {
+    g_listener = nullptr;
+    velsrv::Log(velsrv::LogLevel::kError, std::string("cannot go on: ") + e.what());
+    return 1;
+  }
 }

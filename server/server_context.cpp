@@ -1,12 +1,35 @@
 #include "server/server_context.h"
 
+#include <algorithm>
+#include <string>
+
 #include "common/pool.h"
 #include "server/log.h"
 
 namespace velsrv {
 
+namespace {
+
+// Connections from one address that have not logged in take at most half
+// the places: the rest stay for logins from elsewhere, whatever one
+// address's silent sockets hold.
+ServerConfig KeepPlacesForOthers(ServerConfig config) {
+  const int most = std::max(1, config.max_connections / 2);
+  if (config.max_unauthenticated_per_address > most) {
+    Log(LogLevel::kWarning,
+        "max_unauthenticated_per_address = " +
+            std::to_string(config.max_unauthenticated_per_address) +
+            " would leave logins from other addresses too few of max_connections = " +
+            std::to_string(config.max_connections) + ": it is " + std::to_string(most));
+    config.max_unauthenticated_per_address = most;
+  }
+  return config;
+}
+
+}  // namespace
+
 ServerContext::ServerContext(const ServerConfig& config, Backend& backend)
-    : config_(config),
+    : config_(KeepPlacesForOthers(config)),
       backend_(backend),
       login_backoff_(std::chrono::seconds(1), std::chrono::minutes(10), AddressBackoff::Clock::now,
                      kLoginFailuresTolerated),

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "server/dispatcher.h"
 #include "server/frame_io.h"
@@ -27,6 +29,25 @@ void LogFault(Session& session, FrameResult r, const char* what) {
   else if (r == FrameResult::kIdle)
     Log(LogLevel::kWarning,
         "connection from " + session.peer_address() + " closed: no login within the login timeout");
+}
+
+// Runs one step of the session's work. A step that runs out of memory (or
+// fails in any other way C++ reports) ends its own connection, never the
+// server: what it left half done goes with the connection, whose client
+// sees its link fail. False, logged, when it did.
+template <typename Step>
+bool Guarded(Session& session, Step step) {
+  try {
+    step();
+    return true;
+  } catch (const std::bad_alloc&) {
+    Log(LogLevel::kWarning,
+        "connection from " + session.peer_address() + " closed: the server ran out of memory");
+  } catch (const std::exception& e) {
+    Log(LogLevel::kError, "connection from " + session.peer_address() +
+                              " closed: the server failed to answer it: " + e.what());
+  }
+  return false;
 }
 
 // What is left of the time until `t`, in milliseconds, at least 0.
@@ -68,18 +89,27 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
     };
     while ((r = frames.Read(config.max_request_bytes, timeout_ms, request, bound())) ==
            FrameResult::kOk) {
-      if (Dispatch(*session, request, reply) != DispatchOutcome::kReply) {
+      DispatchOutcome outcome = DispatchOutcome::kClose;
+      if (!Guarded(*session, [&] { outcome = Dispatch(*session, request, reply); })) break;
+      if (outcome != DispatchOutcome::kReply) {
         if (session->refusal().empty())
           Log(LogLevel::kWarning,
               "connection from " + session->peer_address() + " closed: bad request");
         break;
       }
-      if (!WriteReplyFrame(fd, reply)) break;
+      FrameResult sent = WriteReplyFrame(fd, reply, timeout_ms);
+      if (sent == FrameResult::kTimeout)
+        Log(LogLevel::kWarning, "connection from " + session->peer_address() +
+                                    " closed: the client took none of a reply within the "
+                                    "request timeout");
+      if (sent != FrameResult::kOk) break;
       if (session->stop_server_after_reply) session->context().RequestStop();
       if (session->end_after_reply) break;
       // While the client decodes a block the next one is built, until its
       // next request comes.
-      BuildBlockAhead(*session, [&frames] { return frames.InputWaiting(); });
+      if (!Guarded(*session,
+                   [&] { BuildBlockAhead(*session, [&frames] { return frames.InputWaiting(); }); }))
+        break;
       // A large request or reply is not kept for the rest of the session.
       if (request->capacity > (1u << 20)) {
         MsgBufFree(request);

@@ -20,6 +20,7 @@
 #include "server/odbc_backend.h"
 #include "server/type_table.h"
 #include "testing/dispatch_harness.h"
+#include "testing/eventually.h"
 #include "testing/sqlite_odbc_files.h"
 #include "testing/temp_dir.h"
 #include "testing/wire_test_client.h"
@@ -365,6 +366,13 @@ class VelsrvProcess {
   uint16_t port_ = 0;
 };
 
+// How often `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 // A users-list hash from the program itself.
 std::string HashFromVelsrv(const std::string& password) {
   std::string command = "printf '%s\\n' '" + password + "' | '" VELSRV_PATH "' --hash-password";
@@ -418,12 +426,20 @@ TEST(VelsrvProcessTest, HangupReloadsTheDataSourcesAndUsersAndEverythingIsLogged
       EXPECT_EQ(status == 0 || status == 1, c.accepted) << status;
     }
 
-    // A configuration that does not read leaves the last one serving.
-    dir.Write("velsrv.conf", "[dsn\n");
-    velsrv.Signal(SIGHUP);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_TRUE(velsrv.Running());
-    EXPECT_EQ(DataSourceList(velsrv.port()), both);
+    // A configuration that does not read, or that a reload catches empty or
+    // half written, leaves the last one serving (never the demo data
+    // source, which takes any login).
+    int failed = 0;
+    for (const char* text : {"[dsn\n", "", "[server]\nport = 0\n"}) {
+      SCOPED_TRACE(text);
+      dir.Write("velsrv.conf", text);
+      velsrv.Signal(SIGHUP);
+      ++failed;
+      EXPECT_TRUE(
+          Eventually([&] { return Count(dir.Read("velsrv.log"), "reload failed") == failed; }));
+      EXPECT_TRUE(velsrv.Running());
+      EXPECT_EQ(DataSourceList(velsrv.port()), both);
+    }
     EXPECT_EQ(velsrv.Stop(), 0);
   }
   std::string log = dir.Read("velsrv.log");
@@ -438,6 +454,7 @@ TEST(VelsrvProcessTest, HangupReloadsTheDataSourcesAndUsersAndEverythingIsLogged
            "velsrv: warning: login refused from 127.0.0.1: user \"\", data source \"second\": no "
            "user name",
            "velsrv: error: reload failed, the configuration stays: ",
+           ": names no data source (no [dsn NAME] section)",
            "velsrv: info: stopped",
        })
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
@@ -464,12 +481,15 @@ TEST(VelsrvProcessTest, WithoutConfigAnInstalledVelsrvReadsTheSystemConfiguratio
                          (prefix / "var").string());
     ASSERT_NE(velsrv.port(), 0);
     EXPECT_EQ(DataSourceList(velsrv.port()), std::string("demo;SQLite demo database\0\0", 27));
+    // Each reload that keeps the demo on offer says so again.
+    velsrv.Signal(SIGHUP);
+    EXPECT_TRUE(Eventually([&] { return Count(dir.Read("velsrv.log"), "reloaded") == 1; }));
     EXPECT_EQ(velsrv.Stop(), 0);
   }
   EXPECT_EQ(first_line(),
             "velsrv: info: no configuration file (--config or " + config + "): built-in settings");
-  EXPECT_NE(dir.Read("velsrv.log").find("velsrv: warning: data source \"demo\" accepts any login"),
-            std::string::npos)
+  EXPECT_EQ(
+      Count(dir.Read("velsrv.log"), "velsrv: warning: data source \"demo\" accepts any login"), 2)
       << dir.Read("velsrv.log");
 
   fs::create_directories(prefix / "etc" / "velsrv");
@@ -480,6 +500,14 @@ TEST(VelsrvProcessTest, WithoutConfigAnInstalledVelsrvReadsTheSystemConfiguratio
   {
     VelsrvProcess velsrv({"velsrv"}, log_path, program);
     ASSERT_NE(velsrv.port(), 0);
+    EXPECT_EQ(DataSourceList(velsrv.port()), std::string("installed;Mine\0\0", 16));
+    // Gone at a reload, it cannot be read: the demo does not come back.
+    fs::remove(config);
+    velsrv.Signal(SIGHUP);
+    EXPECT_TRUE(Eventually([&] {
+      return Count(dir.Read("velsrv.log"),
+                   "reload failed, the configuration stays: " + config + ": cannot be read") == 1;
+    }));
     EXPECT_EQ(DataSourceList(velsrv.port()), std::string("installed;Mine\0\0", 16));
     EXPECT_EQ(velsrv.Stop(), 0);
   }

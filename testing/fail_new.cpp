@@ -1,23 +1,16 @@
 #include "testing/fail_new.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "testing/failure_countdown.h"
+
 namespace {
 
-std::atomic<long> g_countdown{0};
-
-bool ShouldFail() {
-  long n = g_countdown.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (g_countdown.compare_exchange_weak(n, n - 1, std::memory_order_relaxed)) return n == 1;
-  }
-  return false;
-}
+FailureCountdown g_countdown;
 
 void* Allocate(std::size_t size) {
-  if (ShouldFail()) throw std::bad_alloc();
+  if (g_countdown.Take()) throw std::bad_alloc();
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
@@ -26,7 +19,7 @@ void* Allocate(std::size_t size) {
 }  // namespace
 
 void FailNewAfter(long n) {
-  g_countdown.store(n < 0 ? 0 : n, std::memory_order_relaxed);
+  g_countdown.Arm(n);
 }
 
 void* operator new(std::size_t size) {

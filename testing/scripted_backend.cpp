@@ -382,8 +382,14 @@ BackendRc ScriptedBackend::Connect(const std::string& connection_string,
   const std::string& refusal = state_->data.refusal_text;
   if (!known) {
     diags->push_back(Scripted(
-        "IM002", refusal.empty() ? "Data source name not found and no default driver specified."
-                                 : refusal));
+        "IM002",
+        refusal.empty() ? "Data source name not found and no default driver specified." : refusal));
+    return BackendRc::kError;
+  }
+  if (state_->data.failing_connects > 0) {
+    --state_->data.failing_connects;
+    diags->push_back(Scripted(state_->data.failing_state.c_str(),
+                              refusal.empty() ? "The connect failed." : refusal));
     return BackendRc::kError;
   }
   if (!state_->data.passwords.empty()) {

@@ -31,6 +31,10 @@ struct ScriptedData {
   bool block_catalog = false;    // catalog calls wait until cancelled
   int garbled_type_answers = 0;  // so many type-information answers lack VARCHAR
   std::string refusal_text;      // the text of every refused connect; empty: the usual ones
+  // So many connects to a known data source fail first, with this SQLSTATE,
+  // whatever the password.
+  int failing_connects = 0;
+  std::string failing_state;
   // "SELECT numbers" gives the integers 1 to `numbers` in one column; from
   // row `warn_from` on each row comes with a warning, row `fail_at` fails
   // (0: none does).

@@ -104,7 +104,10 @@ bool TestClient::ConnectRaw(uint16_t port, const std::string& host, const std::s
 }
 
 bool TestClient::Connect(uint16_t port, const std::string& host, const std::string& from) {
-  if (!ConnectRaw(port, host, from)) return false;
+  return ConnectRaw(port, host, from) && Greet();
+}
+
+bool TestClient::Greet() {
   std::vector<uint8_t> greeting(kGreetingSize, 0);
   std::memcpy(greeting.data(), "Some client string", 18);
   if (!SendBytes(greeting)) return false;

@@ -54,6 +54,9 @@ class TestClient {
   // Connects without the greeting.
   bool ConnectRaw(uint16_t port, const std::string& host = "127.0.0.1",
                   const std::string& from = "");
+  // The greeting, on a connection ConnectRaw made: sends the client's,
+  // and true once the server's is in.
+  bool Greet();
   bool SendBytes(const std::vector<uint8_t>& bytes);
   // Sends the message in a frame (its length slot filled) and reads the
   // reply frame; false when the connection failed or closed.
