@@ -159,10 +159,12 @@ bool FitsBlock(const std::vector<LnaColumnDesc>& columns, uint32_t buffer_size,
 // The row block that goes with an array execution, and the execution's
 // status. Rows go only when the client will take them from it: the
 // execution succeeded without information (status 1 makes the client ask
-// for a new block) and every column fits the block road. A failure on the
-// first row answers the client's first fetch, as the backend gave it to
-// the fetch; but a cancel that reached the row, begun after `cancels`,
-// fails the execution it cancelled.
+// for a new block) and every column fits the block road. What reading the
+// rows warns of goes with the execution, the only reply the client reads
+// before it hands them out. A failure on the first row answers the
+// client's first fetch, as the backend gave it to the fetch; but a cancel
+// that reached the row, begun after `cancels`, fails the execution it
+// cancelled.
 int16_t FirstBlock(Call& call, int16_t status, uint32_t cancels, BuiltBlock* block) {
   *block = BuiltBlock{};
   ServerStatement* s = call.statement();
@@ -178,12 +180,11 @@ int16_t FirstBlock(Call& call, int16_t status, uint32_t cancels, BuiltBlock* blo
   std::vector<LnaFetchRequest> requests;
   if (status != kReplyOk || !FitsBlock(shape, call.session().array_buffer_size(), &requests))
     return status;
-  // The execution's status stands; what the rows add waits in the
-  // statement's diagnostics.
-  NextRowBlock(call, requests, block, true);
+  const int16_t read = NextRowBlock(call, requests, block, true);
   ServerResult& r = s->result;
   const bool cancelled = call.session().cancels() != cancels;
-  if (block->status != kReplyFailed && !(block->count == 0 && r.failed && cancelled)) return status;
+  if (block->status != kReplyFailed && !(block->count == 0 && r.failed && cancelled))
+    return read == kReplyInfo ? read : status;
   call.Store().Add(r.failure);
   StartOver(*s);
   *block = BuiltBlock{};
