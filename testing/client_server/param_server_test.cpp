@@ -477,6 +477,8 @@ TEST_P(ParamServerTest, ATextTakesTheSizeItsParameterIsDescribedWith) {
 TEST_P(ParamServerTest, APreparedQueryIsDescribedAsItRan) {
   Session s(db());
   ASSERT_TRUE(s.ok());
+  // SQLite's integers may take 64 bits, whatever their column says.
+  const SQLSMALLINT integer = db().name == std::string("sqlite") ? SQL_BIGINT : SQL_INTEGER;
   struct Case {
     const char* sql;
     bool parameter;
@@ -485,9 +487,9 @@ TEST_P(ParamServerTest, APreparedQueryIsDescribedAsItRan) {
   SQLLEN nts = SQL_NTS;
   auto read_one = [&](SQLINTEGER want) {
     SQLSMALLINT type = 0;
-    EXPECT_EQ(SQLDescribeColImpl(s.stmt(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr,
-                                 nullptr),
-              SQL_SUCCESS);
+    EXPECT_EQ(
+        SQLDescribeColImpl(s.stmt(), 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr),
+        SQL_SUCCESS);
     SQLINTEGER n = 0;
     EXPECT_EQ(SQLFetchImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
     EXPECT_EQ(SQLGetDataImpl(s.stmt(), 1, SQL_C_LONG, &n, 0, nullptr), SQL_SUCCESS);
@@ -506,14 +508,13 @@ TEST_P(ParamServerTest, APreparedQueryIsDescribedAsItRan) {
     for (int run = 1; run <= 2; ++run) {
       ASSERT_EQ(SQLExecuteImpl(s.stmt()), SQL_SUCCESS)
           << run << testing::PrintToString(s.Messages());
-      EXPECT_EQ(read_one(3), SQL_INTEGER) << run;
+      EXPECT_EQ(read_one(3), integer) << run;
     }
   }
   ASSERT_EQ(SQLPrepareImpl(s.stmt(), Text("SELECT length(?)"), SQL_NTS), SQL_SUCCESS);
-  ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, value, 4, &nts),
-            SQL_SUCCESS);
+  ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, value, 4, &nts), SQL_SUCCESS);
   ASSERT_EQ(SQLExecuteImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
-  EXPECT_EQ(read_one(3), SQL_INTEGER);
+  EXPECT_EQ(read_one(3), integer);
   SQLLEN at_exec = SQL_DATA_AT_EXEC;
   ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, value, 0, &at_exec),
             SQL_SUCCESS);

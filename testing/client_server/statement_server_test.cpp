@@ -1102,8 +1102,11 @@ TEST_P(StatementTest, WhatComesBetweenTwoBlocksSeesEveryRowOnceInOrder) {
         requests[1].length = 33;
         break;
       case Between::kOtherCType: {
-        const LnaFetchRequest as_text[] = {{kCTypeChar, 12, 0}, requests[1]};
-        EXPECT_EQ(_rpcLnaFetchBlockSP(client_->conn(), client_->stmt(), 0, 2, as_text, &block),
+        const LnaFetchRequest other = requests[0].c_type == kCTypeChar
+                                          ? LnaFetchRequest{kCTypeDouble, 8, 0}
+                                          : LnaFetchRequest{kCTypeChar, 12, 0};
+        const LnaFetchRequest as_other[] = {other, requests[1]};
+        EXPECT_EQ(_rpcLnaFetchBlockSP(client_->conn(), client_->stmt(), 0, 2, as_other, &block),
                   -20);
         XdrFreeRowBlock(&block);
         EXPECT_EQ(client_->Errors(), std::vector<std::string>{"S1000"});
