@@ -16,19 +16,28 @@ constexpr int16_t kChar = 1, kNumeric = 2, kDecimal = 3, kVarchar = 12, kLongVar
 
 struct Limits {
   const char* dbms;
-  int32_t text;       // char and varchar
-  int32_t long_text;  // the long character types
-  int32_t binary;     // every binary type
-  bool add_numeric;   // NUMERIC and DECIMAL are stored but not listed
+  int32_t text;        // char and varchar
+  int32_t long_text;   // the long character types
+  int32_t binary;      // every binary type
+  bool add_numeric;    // NUMERIC and DECIMAL are stored but not listed
+  bool wide_integers;  // any integer column holds 64-bit values
 };
 
 // PostgreSQL: a varchar(n) takes n up to 10485760, text and bytea up to 1 GB.
 // SQLite: any value up to its default SQLITE_MAX_LENGTH, whatever the
-// declared type says.
+// declared type says, and a 64-bit integer in a column of any integer type.
 constexpr Limits kLimits[] = {
-    {"PostgreSQL", 10485760, 1073741823, 1073741823, false},
-    {"SQLite", 1000000000, 1000000000, 1000000000, true},
+    {"PostgreSQL", 10485760, 1073741823, 1073741823, false, false},
+    {"SQLite", 1000000000, 1000000000, 1000000000, true, true},
 };
+
+const Limits* LimitsOf(const std::string& dbms_name) {
+  const Limits* limits = nullptr;
+  for (const Limits& l : kLimits) {
+    if (StrCaseCompare(dbms_name.c_str(), l.dbms) == 0) limits = &l;
+  }
+  return limits;
+}
 
 // NUMERIC and DECIMAL as SQLite takes them: any precision up to 38 digits
 // written as text, stored with numeric affinity.
@@ -50,10 +59,7 @@ LnaTypeInfo NumericRow(int16_t sql_type, const char* name) {
 }  // namespace
 
 bool ApplyBackendLimits(const std::string& dbms_name, std::vector<LnaTypeInfo>* rows) {
-  const Limits* limits = nullptr;
-  for (const Limits& l : kLimits) {
-    if (StrCaseCompare(dbms_name.c_str(), l.dbms) == 0) limits = &l;
-  }
+  const Limits* limits = LimitsOf(dbms_name);
   if (limits == nullptr) return false;
   bool has_numeric = false, has_decimal = false;
   for (LnaTypeInfo& row : *rows) {
@@ -89,6 +95,11 @@ bool ApplyBackendLimits(const std::string& dbms_name, std::vector<LnaTypeInfo>* 
   if (!has_numeric) rows->push_back(NumericRow(kNumeric, "NUMERIC"));
   if (!has_decimal) rows->push_back(NumericRow(kDecimal, "DECIMAL"));
   return true;
+}
+
+bool IntegersHold64Bits(const std::string& dbms_name) {
+  const Limits* limits = LimitsOf(dbms_name);
+  return limits != nullptr && limits->wide_integers;
 }
 
 }  // namespace velsrv

@@ -20,4 +20,9 @@ namespace velsrv {
 // driver's sizes are nominal, its rows now state what it takes).
 bool ApplyBackendLimits(const std::string& dbms_name, std::vector<LnaTypeInfo>* rows);
 
+// True when the database `dbms_name` keeps a 64-bit integer in a column of
+// any integer type, whatever size its driver describes the column with
+// (SQLite's declared types are only affinities).
+bool IntegersHold64Bits(const std::string& dbms_name);
+
 }  // namespace velsrv

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/diag_store.h"
+#include "server/value_narrowing.h"
 
 namespace velsrv {
 
@@ -72,11 +73,15 @@ BackendRc ReadCell(BackendStatement& backend, uint16_t column, int16_t c_type, i
   int64_t indicator = 0;
   int fixed = CTypeFixedSize(c_type);
   if (fixed > 0) {
-    cell->bytes.assign(16, 0);
-    BackendRc rc = backend.GetData(column, c_type, cell->bytes.data(), 16, &indicator, diags);
-    cell->bytes.resize(static_cast<size_t>(fixed));
+    // Read wide, so that a value the client's form cannot hold is seen.
+    uint8_t wide[16] = {};
+    BackendRc rc =
+        backend.GetData(column, WideReadCType(c_type), wide, sizeof wide, &indicator, diags);
     cell->null = Succeeded(rc) && indicator == kNullData;
-    if (cell->null) cell->bytes.clear();
+    cell->bytes.clear();
+    if (Succeeded(rc) && !cell->null)
+      rc = Worse(rc, NarrowValue(c_type, wide, column, &cell->bytes, diags));
+    if (!Succeeded(rc)) cell->bytes.clear();
     *total = cell->null ? kNullData : fixed;
     return rc;
   }

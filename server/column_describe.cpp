@@ -29,6 +29,15 @@ void CopyField(char (&field)[N], const std::string& text) {
   field[n] = 0;
 }
 
+// The client reads an INTEGER, SMALLINT or TINYINT column in 32 or 16 bits.
+bool IsNarrowInteger(int16_t sql_type) {
+  return sql_type == SQL_INTEGER || sql_type == SQL_SMALLINT || sql_type == SQL_TINYINT;
+}
+
+// A 64-bit integer: 19 digits, 20 characters with a sign.
+constexpr int32_t kBigIntDigits = 19;
+constexpr int32_t kBigIntCharacters = 20;
+
 }  // namespace
 
 LnaColumnDesc DescribeColumn(const ColumnInfo& column, const TypeTable& types) {
@@ -36,7 +45,14 @@ LnaColumnDesc DescribeColumn(const ColumnInfo& column, const TypeTable& types) {
   d.display_size = column.display_size;
   d.length = column.length;
   d.precision = column.precision;
-  d.sql_type = types.Map(column.sql_type, &d.precision);
+  int16_t sql_type = column.sql_type;
+  // A value must never be cut to fit the form the client reads it in.
+  if (types.integers_hold_64_bits() && IsNarrowInteger(sql_type)) {
+    sql_type = SQL_BIGINT;
+    d.precision = kBigIntDigits;
+    d.display_size = d.length = kBigIntCharacters;
+  }
+  d.sql_type = types.Map(sql_type, &d.precision);
   // The client sizes the buffer of a column it reads as text by its length:
   // the length must hold the text, not the bytes of a binary form (a bigint
   // is 8 bytes but up to 20 characters) nor fewer characters than the

@@ -156,16 +156,21 @@ bool FitsBlock(const std::vector<LnaColumnDesc>& columns, uint32_t buffer_size,
   return !requests->empty();
 }
 
-// The row block that goes with an array execution. Rows go only when the
-// client will take them from it: the execution succeeded without
-// information (status 1 makes the client ask for a new block) and every
-// column fits the block road.
-void FirstBlock(Call& call, int16_t status, BuiltBlock* block) {
+// The row block that goes with an array execution, and the execution's
+// status. Rows go only when the client will take them from it: the
+// execution succeeded without information (status 1 makes the client ask
+// for a new block) and every column fits the block road. What reading the
+// rows warns of goes with the execution, the only reply the client reads
+// before it hands them out. A failure on the first row answers the
+// client's first fetch, as the backend gave it to the fetch; but a cancel
+// that reached the row, begun after `cancels`, fails the execution it
+// cancelled.
+int16_t FirstBlock(Call& call, int16_t status, uint32_t cancels, BuiltBlock* block) {
   *block = BuiltBlock{};
   ServerStatement* s = call.statement();
   if (s == nullptr || s->result.columns.empty()) {
     block->status = kReplyNoData;
-    return;
+    return status;
   }
   // The client shapes its requests from the description it was given.
   const std::vector<LnaColumnDesc>& shape =
@@ -174,10 +179,17 @@ void FirstBlock(Call& call, int16_t status, BuiltBlock* block) {
           : s->result.columns;
   std::vector<LnaFetchRequest> requests;
   if (status != kReplyOk || !FitsBlock(shape, call.session().array_buffer_size(), &requests))
-    return;
-  // The execution's status stands; what the rows add waits in the
-  // statement's diagnostics, and a failure is the block's own status.
-  NextRowBlock(call, requests, block);
+    return status;
+  const int16_t read = NextRowBlock(call, requests, block, true);
+  ServerResult& r = s->result;
+  const bool cancelled = call.session().cancels() != cancels;
+  if (block->status != kReplyFailed && !(block->count == 0 && r.failed && cancelled))
+    return read == kReplyInfo ? read : status;
+  call.Store().Add(r.failure);
+  StartOver(*s);
+  *block = BuiltBlock{};
+  block->status = kReplyNoData;
+  return kReplyFailed;
 }
 
 }  // namespace
@@ -266,12 +278,20 @@ int16_t ExecDirectProc(Call& call) {
         status = call.FromBackend(rc, diags);
       }
     } else {
+      const uint32_t cancels = call.session().cancels();
       status = Run(call, &*sql, &row_count);
       if (status != kReplyFailed) {
         columns = s->result.columns;
         params = DescribeParams(call.session(), *s->backend, &*sql);
         returned = ReturnedValues(s->params);
-        if (call.procedure() == kRpcExecDirectArray) FirstBlock(call, status, &block);
+        if (call.procedure() == kRpcExecDirectArray)
+          status = FirstBlock(call, status, cancels, &block);
+        if (status == kReplyFailed) {
+          columns.clear();
+          params.clear();
+          returned.clear();
+          row_count = -1;
+        }
       }
     }
   }
@@ -305,10 +325,16 @@ int16_t ExecuteProc(Call& call) {
       s->awaiting_data = true;
       status = kReplyNeedData;
     } else {
+      const uint32_t cancels = call.session().cancels();
       status = Run(call, nullptr, &row_count);
       if (status != kReplyFailed) {
         returned = ReturnedValues(s->params);
-        if (call.procedure() == kRpcExecuteArray) FirstBlock(call, status, &block);
+        if (call.procedure() == kRpcExecuteArray)
+          status = FirstBlock(call, status, cancels, &block);
+        if (status == kReplyFailed) {
+          returned.clear();
+          row_count = -1;
+        }
       }
     }
   }

@@ -164,6 +164,7 @@ int16_t Login(Call& call, const std::string& text, ConnectReply* reply) {
   TypeTable types;
   types.Build(rows);
   types.set_rows_state_limits(limits);
+  types.set_integers_hold_64_bits(IntegersHold64Bits(dbms));
   std::vector<std::string> table_types;
   if (!Succeeded(backend->TableTypes(&table_types, &ignored)) || table_types.empty())
     table_types = {"TABLE", "VIEW"};

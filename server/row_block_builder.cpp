@@ -114,6 +114,8 @@ struct BlockWork {
   std::vector<Cell>* continued_row;
   std::vector<size_t>* continued_sent;
   BuiltBlock* block;
+  // A failure on the first row leaves the block empty and waits too.
+  bool failure_waits = false;
   size_t count = 0;
   BackendRc rc = BackendRc::kSuccess;
   DiagList diags;
@@ -241,7 +243,7 @@ Built BuildBlock(Session& session, ServerStatement& s, const std::vector<LnaFetc
           break;
         }
         if (!Succeeded(rc)) {
-          if (count == 0) {
+          if (count == 0 && !w->failure_waits) {
             r.at_end = true;
             block->status = kReplyFailed;
             w->rc = BackendRc::kError;
@@ -360,7 +362,8 @@ void UndoBlockAhead(ServerResult* r) {
   a.block = BuiltBlock{};
 }
 
-int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, BuiltBlock* block) {
+int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, BuiltBlock* block,
+                     bool failure_waits) {
   ServerStatement& s = *call.statement();
   ServerResult& r = s.result;
   Session& session = call.session();
@@ -393,6 +396,7 @@ int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, B
       return kReplyFailed;
     }
     BlockWork w(&r.block_rows, &r.continued_row, &r.continued_sent, block);
+    w.failure_waits = failure_waits;
     BuildBlock(session, s, requests, nullptr, &w);
     status = call.FromBackend(w.rc, w.diags);
   }

@@ -20,8 +20,10 @@ namespace velsrv {
 // Reads the next rows of the call's statement in the shapes `requests`
 // gives (one per result column) and builds their block; returns the reply's
 // status. A failure after some rows were read ends the block early and is
-// reported by the next call.
-int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, BuiltBlock* block);
+// reported by the next call; with `failure_waits`, so is one on the first
+// row: the block goes out empty and the next fetch gets the failure.
+int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, BuiltBlock* block,
+                     bool failure_waits = false);
 
 // After a block's reply is out: builds the block the session's last block
 // request will be followed by, if its rows go on. `stop` is asked between

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "server/value_narrowing.h"
 #include "wire/typed_value.h"
 
 namespace velsrv {
@@ -21,12 +22,14 @@ constexpr int64_t kNullData = -1;  // SQL_NULL_DATA
 constexpr int64_t kNoTotal = -4;   // SQL_NO_TOTAL
 
 // The array column that holds a requested value as ReadCell reads it:
-// fixed-size C types in their own form, binary values as bytes, everything
-// else as text with its NUL.
+// fixed-size C types in the wide form they are narrowed from, binary
+// values as bytes, everything else as text with its NUL.
 ArrayColumn ArrayColumnFor(const LnaFetchRequest& r) {
   if (r.length == 0) return {};
-  int fixed = CTypeFixedSize(r.c_type);
-  if (fixed > 0) return {r.c_type, fixed};
+  if (CTypeFixedSize(r.c_type) > 0) {
+    const int16_t wide = WideReadCType(r.c_type);
+    return {wide, CTypeFixedSize(wide)};
+  }
   int32_t room = std::clamp(r.length, 1, kMaxCellBytes);
   return {r.c_type == kCTypeBinary ? kCTypeBinary : kCTypeChar, room};
 }
@@ -42,7 +45,8 @@ void DropTruncations(DiagList* diags) {
 }
 
 // The value at `value` as its array holds it, into `cell`; false when the
-// array holds it only in part.
+// array holds it only in part, or in a wide form that does not narrow
+// without a word (read again from the row, the value tells why).
 bool TakeArrayValue(const ArrayColumn& column, int16_t c_type, const uint8_t* value, int64_t length,
                     Cell* cell) {
   cell->c_type = c_type;
@@ -54,7 +58,8 @@ bool TakeArrayValue(const ArrayColumn& column, int16_t c_type, const uint8_t* va
   const auto size = static_cast<size_t>(column.size);
   size_t n;
   if (CTypeFixedSize(c_type) > 0) {
-    n = size;
+    DiagList unused;
+    return NarrowValue(c_type, value, 0, &cell->bytes, &unused) == BackendRc::kSuccess;
   } else if (column.c_type == kCTypeBinary) {
     if (length < 0 || static_cast<uint64_t>(length) > size) return false;
     n = static_cast<size_t>(length);

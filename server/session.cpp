@@ -117,6 +117,7 @@ void Session::CancelActiveCall() {
   // that uses it has returned and cleared `active_`.
   std::lock_guard<std::mutex> lock(call_mutex_);
   if (active_ != nullptr) {
+    ++cancels_;
     DiagList ignored;
     active_->Cancel(&ignored);
   }

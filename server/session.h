@@ -138,6 +138,9 @@ class Session : public std::enable_shared_from_this<Session> {
   };
   // Any thread: cancels the running backend call, if there is one.
   void CancelActiveCall();
+  // How many cancels have reached a running backend call so far: a call
+  // that sees it change was cancelled while it ran.
+  uint32_t cancels() const { return cancels_.load(); }
   // Any thread: cancels the running call and shuts the connection down; the
   // session's thread then ends the session.
   void Kill();
@@ -181,6 +184,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   std::mutex call_mutex_;
   BackendStatement* active_ = nullptr;
+  std::atomic<uint32_t> cancels_{0};
 
   std::mutex summary_mutex_;
   SessionSummary summary_;

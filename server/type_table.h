@@ -37,10 +37,17 @@ class TypeTable {
   // that the backend described with `described` characters or bytes.
   int32_t ParamSize(int16_t sql_type, int32_t described) const;
 
+  // Set at login when the database keeps 64-bit integers in columns of any
+  // integer type (IntegersHold64Bits): such columns are then announced as
+  // BIGINT, which the client reads whole, as text.
+  void set_integers_hold_64_bits(bool wide) { integers_hold_64_bits_ = wide; }
+  bool integers_hold_64_bits() const { return integers_hold_64_bits_; }
+
  private:
   bool HasRow(int16_t sql_type) const;
   std::vector<LnaTypeInfo> rows_;
   bool rows_state_limits_ = false;
+  bool integers_hold_64_bits_ = false;
 };
 
 // The ODBC 2 code for a code of ODBC 3 or of the wide character types;

@@ -111,7 +111,8 @@ OdbcHarness::OdbcHarness(const HarnessPaths& paths, const std::string& dsn,
   dir_->Write("server/odbcinst.ini", "[VelE2ESQLite]\nDescription=SQLite for the server\nDriver=" +
                                          paths_.sqlite_driver + "\n");
   dir_->Write("server/odbc.ini",
-              "[sqlite_e2e]\nDriver=VelE2ESQLite\nDatabase=" + dir_->Path("server/e2e.db") + "\n");
+              std::string("[") + SqliteOdbcDsn() +
+                  "]\nDriver=VelE2ESQLite\nDatabase=" + dir_->Path("server/e2e.db") + "\n");
   std::string conf =
       // Compressed row blocks too, so that the driver decodes them end to end.
       std::string(
@@ -119,7 +120,8 @@ OdbcHarness::OdbcHarness(const HarnessPaths& paths, const std::string& dsn,
           "[dsn ") +
       ServerDsn() +
       "]\ndescription = SQLite for the driver's tests\n"
-      "connect = DSN=sqlite_e2e\n";
+      "connect = DSN=" +
+      SqliteOdbcDsn() + "\n";
   for (const ServerDsnEntry& more : more_server_dsns)
     conf += "[dsn " + more.name + "]\nconnect = " + more.connect + "\n";
   dir_->Write("server/velsrv.conf", conf);

@@ -50,6 +50,9 @@ class OdbcHarness {
   const std::string& dsn() const { return dsn_; }
   // The name of the server's SQLite data source.
   static const char* ServerDsn() { return "sqlite"; }
+  // The ODBC data source of the server's own configuration that reaches the
+  // SQLite database: further server data sources may connect through it.
+  static const char* SqliteOdbcDsn() { return "sqlite_e2e"; }
 
   // The server's SQLite database file.
   std::string DatabasePath() const;

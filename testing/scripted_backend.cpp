@@ -179,6 +179,12 @@ class ScriptedStatement : public BackendStatement {
       *indicator = 4;
       return BackendRc::kSuccess;
     }
+    if (c_type == 8 && size >= 8) {  // SQL_C_DOUBLE
+      auto v = static_cast<double>(row_);
+      std::memcpy(buffer, &v, sizeof v);
+      *indicator = 8;
+      return BackendRc::kSuccess;
+    }
     std::string text = std::to_string(row_);
     *indicator = static_cast<int64_t>(text.size());
     if (size > 0) {

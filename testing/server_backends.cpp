@@ -10,14 +10,20 @@
 #include "driver/odbc/diag/sql_error.h"
 #include "driver/odbc/statement/stmt_handle.h"
 
-ServerBackends::ServerBackends(const char* sqlite_dsn, const char* postgres_dsn)
-    : sqlite_dsn_(sqlite_dsn), postgres_dsn_(postgres_dsn) {}
+ServerBackends::ServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
+                               const char* sqlite_step_dsn)
+    : sqlite_dsn_(sqlite_dsn),
+      postgres_dsn_(postgres_dsn),
+      sqlite_step_dsn_(sqlite_step_dsn != nullptr ? sqlite_step_dsn : "") {}
 
 ServerBackends::~ServerBackends() = default;
 
 void ServerBackends::SetUp() {
   postgres_ = std::make_unique<PrivatePostgres>();
   std::vector<testing_odbc::OdbcHarness::ServerDsnEntry> more;
+  if (!sqlite_step_dsn_.empty())
+    more.push_back({"sqlite_step", std::string("DSN=") +
+                                       testing_odbc::OdbcHarness::SqliteOdbcDsn() + ";StepAPI=1"});
   if (postgres_->Start())
     more.push_back({"postgres", postgres_->OdbcConnectionString()});
   else
@@ -28,6 +34,7 @@ void ServerBackends::SetUp() {
   // whose connect string held it would want a users list of velsrv.
   if (postgres_->running())
     harness_->AddDsn(postgres_dsn_, {std::string("UID=") + PrivatePostgres::kUser}, "postgres");
+  if (!sqlite_step_dsn_.empty()) harness_->AddDsn(sqlite_step_dsn_, {}, "sqlite_step");
   harness_->ExportToThisProcess();
 }
 
@@ -42,9 +49,10 @@ void ServerBackends::Require(const char* dsn) const {
     GTEST_SKIP() << "PostgreSQL cannot run here: " << postgres_->error();
 }
 
-ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn) {
-  return static_cast<ServerBackends*>(
-      ::testing::AddGlobalTestEnvironment(new ServerBackends(sqlite_dsn, postgres_dsn)));
+ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
+                                  const char* sqlite_step_dsn) {
+  return static_cast<ServerBackends*>(::testing::AddGlobalTestEnvironment(
+      new ServerBackends(sqlite_dsn, postgres_dsn, sqlite_step_dsn)));
 }
 
 ServerSession::ServerSession(const char* dsn, const char* uid) {

@@ -23,9 +23,12 @@ inline SQLCHAR* Text(const char* text) {
 
 // The server with its SQLite data source and, when PostgreSQL runs here, a
 // second one in front of a private PostgreSQL; one for the whole program.
+// With `sqlite_step_dsn`, a third reads the SQLite database a row at a
+// time (the SQLite driver's StepAPI), computing each row as it is fetched.
 class ServerBackends : public ::testing::Environment {
  public:
-  ServerBackends(const char* sqlite_dsn, const char* postgres_dsn);
+  ServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
+                 const char* sqlite_step_dsn = nullptr);
   ~ServerBackends() override;
 
   void SetUp() override;
@@ -40,12 +43,14 @@ class ServerBackends : public ::testing::Environment {
  private:
   std::string sqlite_dsn_;
   std::string postgres_dsn_;
+  std::string sqlite_step_dsn_;
   std::unique_ptr<PrivatePostgres> postgres_;
   std::unique_ptr<testing_odbc::OdbcHarness> harness_;
 };
 
 // Registers the server for the whole program; call at namespace scope.
-ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn);
+ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
+                                  const char* sqlite_step_dsn = nullptr);
 
 // A connected statement through the workers.
 class ServerSession {

@@ -32,9 +32,12 @@ struct Database {
 const Database kSqlite{"VelCancelLite", "ann",
                        "with recursive c(x) as (select 1 union all select x + 1 from c where x < "
                        "20000000000) select count(*) from c"};
+// SQLite read a row at a time computes the count as the first row is read,
+// which the execution does to send its first row block.
+const Database kSqliteStep{"VelCancelLiteStep", "ann", kSqlite.endless};
 const Database kPostgres{"VelCancelPg", "postgres", "select pg_sleep(600)"};
 
-ServerBackends* const g_servers = AddServerBackends(kSqlite.dsn, kPostgres.dsn);
+ServerBackends* const g_servers = AddServerBackends(kSqlite.dsn, kPostgres.dsn, kSqliteStep.dsn);
 
 class CancelTest : public ::testing::TestWithParam<const Database*> {
  protected:
@@ -121,9 +124,12 @@ TEST_P(CancelTest, AQueryTimeoutEndsTheStatement) {
   EXPECT_EQ(RunOne(s, "select 1"), SQL_SUCCESS) << testing::PrintToString(s.Messages());
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, CancelTest, ::testing::Values(&kSqlite, &kPostgres),
+INSTANTIATE_TEST_SUITE_P(Databases, CancelTest,
+                         ::testing::Values(&kSqlite, &kSqliteStep, &kPostgres),
                          [](const auto& info) {
-                           return std::string(info.param == &kSqlite ? "sqlite" : "postgres");
+                           return std::string(info.param == &kSqlite       ? "sqlite"
+                                              : info.param == &kSqliteStep ? "sqlite_step"
+                                                                           : "postgres");
                          });
 
 }  // namespace

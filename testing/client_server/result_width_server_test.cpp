@@ -103,6 +103,42 @@ TEST_P(ResultWidthTest, BigintsAreWhole) {
   EXPECT_EQ(big.text, "-9223372036854775807");
 }
 
+// SQLite keeps any value in any column. One that the type its column is
+// described with cannot hold is reported, never cut: out of that type's
+// range it fails the fetch; a time of day a date drops is a warning.
+TEST_P(ResultWidthTest, ValuesTheirDescribedTypeCannotHoldAreReported) {
+  if (GetParam() != &kSqlite) GTEST_SKIP() << "PostgreSQL's columns hold what their type says";
+  for (const char* dsn : {kSqlite.dsn, kSqlite.rows_dsn}) {
+    SCOPED_TRACE(dsn);
+    ServerSession s(dsn, kSqlite.uid);
+    ASSERT_TRUE(s.ok()) << testing::PrintToString(s.Messages());
+    for (const char* sql : {"drop table if exists odd", "create table odd(b bit, d date)",
+                            "insert into odd values(100000, '2024-02-29 12:30:00')"})
+      ASSERT_EQ(SQLExecDirectImpl(s.stmt(), Text(sql), SQL_NTS), SQL_SUCCESS) << sql;
+
+    SQLFreeStmtImpl(s.stmt(), SQL_CLOSE);
+    ASSERT_EQ(SQLExecDirectImpl(s.stmt(), Text("select b from odd"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetchImpl(s.stmt()), SQL_ERROR);
+    std::vector<std::string> why = s.Messages();
+    ASSERT_FALSE(why.empty());
+    EXPECT_EQ(why[0].substr(0, 6), "22003:") << why[0];
+
+    SQLFreeStmtImpl(s.stmt(), SQL_CLOSE);
+    SQLRETURN exec = SQLExecDirectImpl(s.stmt(), Text("select d from odd"), SQL_NTS);
+    std::vector<std::string> warned = s.Messages();
+    SQLRETURN fetch = SQLFetchImpl(s.stmt());
+    for (const std::string& m : s.Messages()) warned.push_back(m);
+    // Read with the execution's block, the row warns with the execution.
+    EXPECT_TRUE((exec == SQL_SUCCESS_WITH_INFO) != (fetch == SQL_SUCCESS_WITH_INFO))
+        << exec << " " << fetch;
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].substr(0, 6), "01S07:") << warned[0];
+    char date[16] = {};
+    EXPECT_EQ(SQLGetDataImpl(s.stmt(), 1, SQL_C_CHAR, date, sizeof date, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(date, "2024-02-29");
+  }
+}
+
 // The whole text of column 1, read as pyodbc reads it: SQLGetData in
 // pieces while it warns of more. *first_length: what the first piece said.
 std::string ReadPieces(ServerSession& s, SQLLEN* first_length) {

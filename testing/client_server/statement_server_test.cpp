@@ -1102,8 +1102,11 @@ TEST_P(StatementTest, WhatComesBetweenTwoBlocksSeesEveryRowOnceInOrder) {
         requests[1].length = 33;
         break;
       case Between::kOtherCType: {
-        const LnaFetchRequest as_text[] = {{kCTypeChar, 12, 0}, requests[1]};
-        EXPECT_EQ(_rpcLnaFetchBlockSP(client_->conn(), client_->stmt(), 0, 2, as_text, &block),
+        const LnaFetchRequest other = requests[0].c_type == kCTypeChar
+                                          ? LnaFetchRequest{kCTypeDouble, 8, 0}
+                                          : LnaFetchRequest{kCTypeChar, 12, 0};
+        const LnaFetchRequest as_other[] = {other, requests[1]};
+        EXPECT_EQ(_rpcLnaFetchBlockSP(client_->conn(), client_->stmt(), 0, 2, as_other, &block),
                   -20);
         XdrFreeRowBlock(&block);
         EXPECT_EQ(client_->Errors(), std::vector<std::string>{"S1000"});
@@ -1192,6 +1195,46 @@ TEST_P(StatementTest, AFailureOnALaterRowWaitsForItsBlock) {
   ASSERT_LT(rows.size(), failing);
   EXPECT_GE(rows.size() + 100, failing);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], numbered[i][0]);
+  for (RowBlockDecoder& d : decoders) FreeRowBlock(&d);
+}
+
+// A first row that cannot be computed fails the client's first fetch, as
+// it fails the backend's: the block that goes with the execution goes out
+// empty, without ending the result, so that the client asks for the next.
+// The backends that compute the result at execution fail the execution.
+TEST_P(StatementTest, AFailureOnTheFirstRowAnswersTheFirstFetch) {
+  const std::string select = GetParam().postgres ? "SELECT 1 / (x - 1) FROM generate_series(1, 3) x"
+                                                 : "SELECT abs(-9223372036854775807 - 1)";
+  const char* sqlstate = GetParam().postgres ? "22012" : "S1000";
+  LnaRowBlock first{};
+  int16_t status = client_->ExecArray(select, &first);
+  if (GetParam().name != std::string("sqlite_step")) {
+    EXPECT_EQ(status, -20);
+    XdrFreeRowBlock(&first);
+    const std::vector<std::string> diags = client_->Errors();
+    ASSERT_FALSE(diags.empty());
+    EXPECT_EQ(diags[0], sqlstate);
+    return;
+  }
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.count, 0u);
+  XdrFreeRowBlock(&first);
+  EXPECT_TRUE(client_->Errors().empty());
+  std::vector<LnaFetchRequest> requests;
+  for (const LnaColumnDesc& c : client_->columns()) requests.push_back(velsrv::ClientFetchShape(c));
+  std::vector<RowBlockDecoder> decoders(requests.size(), RowBlockDecoder{});
+  std::vector<Row> rows;
+  int16_t block_status = 0;
+  EXPECT_EQ(client_->NextBlock(requests, &decoders, &rows, &block_status), -20);
+  const std::vector<std::string> diags = client_->Errors();
+  ASSERT_FALSE(diags.empty());
+  EXPECT_EQ(diags[0], sqlstate);
+  EXPECT_TRUE(rows.empty());
+  // The result is over: the next fetch finds no rows.
+  EXPECT_EQ(client_->NextBlock(requests, &decoders, &rows, &block_status), 0);
+  EXPECT_EQ(block_status, -16);
+  EXPECT_TRUE(rows.empty());
   for (RowBlockDecoder& d : decoders) FreeRowBlock(&d);
 }
 

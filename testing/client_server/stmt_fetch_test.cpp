@@ -184,13 +184,16 @@ const ValueCase kValueCases[] = {
     {"i", SQL_C_SSHORT, 0, SQL_SUCCESS, "", "42", 2},
     {"i", SQL_C_UTINYINT, 0, SQL_SUCCESS, "", "42", 1},
     {"i", SQL_C_DOUBLE, 0, SQL_SUCCESS, "", "42", 8},
-    {"i", SQL_C_DEFAULT, 4, SQL_SUCCESS, "", "", 4},
+    // SQLite keeps 64-bit values in any integer column: the server
+    // announces it as BIGINT, whose values travel, and default to, text.
+    {"i", SQL_C_DEFAULT, 4, SQL_SUCCESS, "", "", 2},
     {"i", SQL_C_BIT, 0, SQL_ERROR, "22003", nullptr, 0},
-    {"i", SQL_C_BINARY, 4, SQL_SUCCESS, "", "2A000000", 4},
+    {"i", SQL_C_BINARY, 4, SQL_SUCCESS, "", "3432", 2},
+    {"i", SQL_C_CHAR, 2, SQL_SUCCESS_WITH_INFO, "01004", "4", 2},
     // A binary buffer smaller than the value's own form is refused, never
     // overrun.
-    {"i", SQL_C_BINARY, 2, SQL_ERROR, "22003", nullptr, 0},
-    {"i", SQL_C_CHAR, 2, SQL_ERROR, "22003", nullptr, 0},
+    {"d", SQL_C_BINARY, 4, SQL_ERROR, "22003", nullptr, 0},
+    {"bt", SQL_C_CHAR, 1, SQL_ERROR, "22003", nullptr, 0},
     {"si", SQL_C_SLONG, 0, SQL_SUCCESS, "", "-7", 4},
     {"si", SQL_C_CHAR, 8, SQL_SUCCESS, "", "-7", 2},
     {"si", SQL_C_ULONG, 0, SQL_ERROR, "22003", nullptr, 0},

@@ -17,6 +17,22 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The digit at `at` of the record's digits, integer digits first.
+char DigitAt(const DecimalRecord& record, int64_t at) {
+  return at < record.integer_count ? record.integer_digits[at]
+                                   : record.fraction_digits[at - record.integer_count];
+}
+
+// True when a digit from `from` on is not 0: leaving those out loses
+// something.
+bool AnyNonZeroFrom(const DecimalRecord& record, int64_t from) {
+  const int64_t total = static_cast<int64_t>(record.integer_count) + record.fraction_count;
+  for (int64_t at = std::max<int64_t>(from, 0); at < total; ++at) {
+    if (DigitAt(record, at) != '0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t ParseDecimalText(const char* text, size_t length, DecimalRecord* record) {
@@ -69,9 +85,8 @@ int32_t ParseDecimalText(const char* text, size_t length, DecimalRecord* record)
     ++i;
   }
   if (exponent_negative) record->exponent = -record->exponent;
-  while (record->fraction_count > 0 && record->fraction_digits[record->fraction_count - 1] == '0') {
-    --record->fraction_count;
-  }
+  // Zeros that end the fraction stay: they are the scale the value was
+  // written with ("1.10" of a NUMERIC(5,2) reads back as "1.10").
   if (record->fraction_count == 0) {
     while (record->integer_count > 0 && record->integer_digits[record->integer_count - 1] == '0') {
       --record->integer_count;
@@ -108,17 +123,13 @@ int32_t RescaleDecimal(DecimalRecord* record, int32_t target_length, int32_t pre
   int64_t zeros_after_point = 0;
   if (s > 0 && e >= 0) {
     int64_t left = total - write_integer;
-    if (left > s) {
-      write_fraction = s;
-      result = kConvTruncated;
-    } else {
-      write_fraction = left;
-    }
+    write_fraction = std::min(left, s);
   } else if (s > 0 && e < 0 && -e <= s) {
     zeros_after_point = -e;
     write_fraction = s + e;
   }
-  if (total > write_integer + write_fraction) result = kConvTruncated;
+  // Zeros the text ends with are not lost when they are left out.
+  if (AnyNonZeroFrom(*record, write_integer + write_fraction)) result = kConvTruncated;
 
   // Every count is now bounded by the target's length or the scale.
   record->write_integer = static_cast<int32_t>(write_integer);
@@ -129,10 +140,11 @@ int32_t RescaleDecimal(DecimalRecord* record, int32_t target_length, int32_t pre
 }
 
 int32_t FormatDecimal(const DecimalRecord& record, char* text, size_t size) {
-  size_t needed =
-      static_cast<size_t>(record.negative) + static_cast<size_t>(record.write_integer) +
-      static_cast<size_t>(record.zeros_after_integer) + (record.write_fraction > 0 ? 1 : 0) +
-      static_cast<size_t>(record.zeros_after_point) + static_cast<size_t>(record.write_fraction);
+  size_t needed = static_cast<size_t>(record.negative) + static_cast<size_t>(record.write_integer) +
+                  static_cast<size_t>(record.zeros_after_integer) +
+                  (record.write_fraction > 0 || record.zeros_after_point > 0 ? 1 : 0) +
+                  static_cast<size_t>(record.zeros_after_point) +
+                  static_cast<size_t>(record.write_fraction);
   if (needed + 1 > size) return kConvOutOfRange;
 
   // One walk through the integer digits, then the fraction digits, then
@@ -149,7 +161,7 @@ int32_t FormatDecimal(const DecimalRecord& record, char* text, size_t size) {
   if (record.negative != 0) *out++ = '-';
   for (int32_t i = 0; i < record.write_integer; ++i) *out++ = next_digit();
   out = std::fill_n(out, record.zeros_after_integer, '0');
-  if (record.write_fraction > 0) *out++ = '.';
+  if (record.write_fraction > 0 || record.zeros_after_point > 0) *out++ = '.';
   out = std::fill_n(out, record.zeros_after_point, '0');
   for (int32_t i = 0; i < record.write_fraction; ++i) *out++ = next_digit();
   *out = '\0';

@@ -27,11 +27,12 @@ constexpr size_t kDecimalTextMax = 127;
 // Reads at most `length` characters of `text` (stopping early at a NUL) into
 // `record`; the record points into the text. 0, or kConvInvalidText for an empty text or
 // one that is no number. A text of only a sign, a point or zeros is valid
-// and has no digits.
+// (value 0). The zeros a fraction ends with stay among its digits: they are
+// the scale the value was written with.
 int32_t ParseDecimalText(const char* text, size_t length, DecimalRecord* record);
 // Decides how much of the value to write for a target of `target_length`
-// bytes, `precision` and `scale`: 0, kConvTruncated when digits are dropped, kConvOutOfRange when
-// the integer part does not fit.
+// bytes, `precision` and `scale`: 0, kConvTruncated when digits other than
+// zeros are dropped, kConvOutOfRange when the integer part does not fit.
 int32_t RescaleDecimal(DecimalRecord* record, int32_t target_length, int32_t precision,
                        int16_t scale);
 // Writes the rescaled value with its NUL into `text` of `size` bytes and
