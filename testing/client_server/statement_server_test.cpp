@@ -37,23 +37,17 @@ namespace {
 constexpr uint32_t kArrayBufferBytes = 8 * 1024;
 
 TempDir* g_dir = nullptr;
-std::unique_ptr<PrivatePostgres> g_postgres;
 
 // PostgreSQL, started by the first test that needs it; null when it cannot
 // run here.
 PrivatePostgres* Postgres() {
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    g_postgres = std::make_unique<PrivatePostgres>();
-    if (!g_postgres->Start()) std::fprintf(stderr, "PostgreSQL: %s\n", g_postgres->error().c_str());
-  }
-  return g_postgres->running() ? g_postgres.get() : nullptr;
+  return PrivatePostgres::Shared();
 }
 
 std::string PostgresError() {
-  return g_postgres != nullptr ? g_postgres->error() : "";
+  return PrivatePostgres::SharedError();
 }
+
 
 // Private ODBC files with the SQLite data source, before the first ODBC call.
 class Databases : public ::testing::Environment {
@@ -75,7 +69,6 @@ class Databases : public ::testing::Environment {
     installer_ = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
   }
   void TearDown() override {
-    g_postgres.reset();
     dir_.reset();
     g_dir = nullptr;
   }
