@@ -142,6 +142,13 @@ int16_t Run(Call& call, const std::string* sql, int32_t* row_count) {
   int64_t count = -1;
   DiagList ignored;
   if (Succeeded(s.backend->RowCount(&count, &ignored))) *row_count = ClampRowCount(count);
+  if (!s.result.columns.empty()) {
+    MemoryRefusal refusal = s.OpenedAtBackend(call.session().backend()->Holding(), count);
+    if (refusal != MemoryRefusal::kNone) {
+      StartOver(s);
+      return call.Fail("S1001", call.session().memory().RefusalText(refusal));
+    }
+  }
   return call.FromBackend(rc, diags);
 }
 
