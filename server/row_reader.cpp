@@ -137,6 +137,17 @@ void RowReader::NoteValue(uint16_t column, int64_t length) {
   widest_[column - 1] = std::max(widest_[column - 1], length);
 }
 
+void RowReader::ForgetArrays() {
+  mode_ = Mode::kUndecided;
+  bound_.clear();
+  matched_.clear();
+  in_array_.clear();
+  rows_ = 0;
+  next_ = 0;
+  array_rows_ = 0;
+  at_end_ = false;
+}
+
 uint64_t RowReader::array_bytes() const {
   uint64_t row = 0;
   for (const ArrayColumn& c : bound_)
@@ -161,6 +172,9 @@ BackendRc RowReader::Read(BackendStatement& backend, const std::vector<LnaFetchR
                           bool current, std::vector<Cell>* row, DiagList* diags,
                           MemoryCharge* charge) {
   if (mode_ == Mode::kUndecided) mode_ = backend.MaxArrayRows() > 0 ? Mode::kArrays : Mode::kValues;
+  // A backend that handed out rows read aside one at a time goes back to
+  // its arrays once they are out: its cursor was read so.
+  if (mode_ == Mode::kValues && backend.MaxArrayRows() > 0) mode_ = Mode::kArrays;
   if (mode_ == Mode::kValues) {
     BackendRc rc = backend.Fetch(diags);
     if (Succeeded(rc)) rc = Worse(rc, ReadRowCells(backend, requests, row, diags, charge));

@@ -39,6 +39,11 @@ class RowReader {
   // Rows to one array read, and what the backend's arrays take for them.
   uint32_t array_rows() const { return array_rows_; }
   uint64_t array_bytes() const;
+  // Whether rows the backend handed over wait in the arrays.
+  bool holds_rows() const { return mode_ == Mode::kArrays && next_ < rows_; }
+  // The rows that follow come a row at a time, however the backend reads;
+  // what the reads have shown stays.
+  void ForgetArrays();
 
  private:
   enum class Mode { kUndecided, kValues, kArrays };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/aside_rows.h"
 #include "wire/fetch_shape.h"
 
 namespace velsrv {
@@ -61,6 +62,7 @@ void ServerStatement::ResetResult() {
   result = ServerResult{};
   result_memory.Resize(0);
   backend_memory.Resize(0);
+  if (aside != nullptr) aside->Drop();
 }
 
 void ServerStatement::ChargeResult() {
@@ -74,10 +76,15 @@ void ServerStatement::ChargeResult() {
   // read from it goes out before the failure.
   DiagList failure = {ServerDiag("S1001", backend_memory.account()->RefusalText(refusal))};
   DiagList ignored;
-  backend->Free(kClose, &ignored);
-  if (!r.failed && !r.at_end) {
-    r.failed = true;
-    r.failure = std::move(failure);
+  if (aside != nullptr && aside->active()) {
+    // After the rows read aside.
+    if (aside->cursor_open()) aside->CloseCursor(std::move(failure));
+  } else {
+    backend->Free(kClose, &ignored);
+    if (!r.failed && !r.at_end) {
+      r.failed = true;
+      r.failure = std::move(failure);
+    }
   }
   r.reader = RowReader{};
   r.backend_rows = 0;

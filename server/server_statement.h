@@ -105,6 +105,7 @@ struct ServerResult {
   uint64_t backend_rows = 0;
 };
 
+class AsideRows;
 
 struct ServerStatement {
   ServerStatement() = default;
@@ -140,6 +141,9 @@ struct ServerStatement {
   // What the backend keeps of `result`, as far as the server can tell,
   // charged to the same account after each request.
   MemoryCharge backend_memory;
+  // The backend statement, once the rows of a result had to be read aside
+  // (see one_cursor.h): it serves them before the backend's own.
+  AsideRows* aside = nullptr;
 
   // Forgets the parameters and gives back what they held.
   void DropParams() {

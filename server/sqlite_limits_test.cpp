@@ -19,6 +19,7 @@
 #include "server/backend_driver.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
+#include "testing/heap_in_use.h"
 #include "testing/private_postgres.h"
 #include "testing/sqlite_odbc_files.h"
 #include "testing/wire_test_client.h"
@@ -311,6 +312,56 @@ bool Done(int16_t status) {
   return status == 0 || status == 1;
 }
 
+// SQLite's table `big`: `rows` rows of an id and a text of 1,000 digits.
+std::string FillBig(int rows) {
+  return "CREATE TABLE big AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+         "WHERE x < " +
+         std::to_string(rows) + ") SELECT x AS id, printf('%01000d', x) AS v FROM n";
+}
+
+// The SQLite driver reads one result of a connection a row at a time and
+// reads whole any other opened meanwhile: the open one's rest is read aside
+// first, within the bounds, or the other is refused.
+TEST(OneCursorTest, AnotherResultWaitsForTheOpenOnesRestWithinTheBounds) {
+  BoundedServer server;
+  Client c(server.port(), "sqlite_step");
+  ASSERT_TRUE(c.ok());
+  const int32_t first = c.AllocStmt();
+  const int32_t second = c.AllocStmt();
+  ASSERT_EQ(c.Exec(first, "DROP TABLE IF EXISTS big"), 0);
+  ASSERT_EQ(c.Exec(first, FillBig(3000)), 0);  // three times what a connection may hold
+  ASSERT_EQ(c.Exec(first, "CREATE TABLE IF NOT EXISTS beside (v)"), 0);
+
+  ASSERT_EQ(c.Exec(first, "SELECT v FROM big"), 0);
+  ASSERT_EQ(c.FetchRow(first), 0);
+  EXPECT_EQ(c.Exec(second, "SELECT v FROM big"), -20);
+  EXPECT_THAT(c.Diagnostic(second),
+              HasSubstr("S1001 [velsrv]Memory allocation failure: the data source reads one "
+                        "result of a connection at a time, so the rest of the result another "
+                        "statement has open must be held before this one can be read, and it "
+                        "would pass the server's memory bounds (1048576 bytes per connection"));
+  EXPECT_LE(server.held(), kConnectionBound);
+  // A statement without a result runs beside it, and the first loses no row.
+  EXPECT_EQ(c.Exec(second, "INSERT INTO beside VALUES (1)"), 0);
+  EXPECT_EQ(c.RowsLeft(first), 2999) << c.Diagnostic(first);
+  // At its end the first holds the cursor no longer.
+  ASSERT_EQ(c.Exec(second, "SELECT v FROM big"), 0);
+  EXPECT_EQ(c.RowsLeft(second), 3000);
+
+  // A rest within the bounds waits in the server, counted, and both results
+  // go on.
+  ASSERT_EQ(c.Exec(first, "SELECT v FROM big WHERE id <= 500"), 0);
+  ASSERT_EQ(c.FetchRow(first), 0);
+  ASSERT_EQ(c.Exec(second, "SELECT v FROM big"), 0);
+  EXPECT_GT(server.held(), 499u * 1000);
+  EXPECT_LE(server.held(), kConnectionBound);
+  ASSERT_EQ(c.FetchRow(second), 0);
+  EXPECT_EQ(c.RowsLeft(first), 499);
+  EXPECT_EQ(c.RowsLeft(second), 2999);
+  c.Close();
+  EXPECT_TRUE(Eventually([&] { return server.held() == 0; }));
+}
+
 // psqlODBC keeps `Fetch` rows of a result read through a cursor, and every
 // row of one it reads whole (SELECT ... FOR UPDATE always): they count, as
 // wide as the columns are described or as the widest row read.
@@ -376,6 +427,54 @@ TEST(BackendRowsTest, WhatPostgresKeepsOfAnOpenResultCountsAgainstTheBounds) {
   EXPECT_EQ(c.FetchRow(stmt), -20);
   EXPECT_THAT(c.Diagnostic(stmt), HasSubstr("S1001 [velsrv]Memory allocation failure"));
   EXPECT_LE(server.held(), idle + kConnectionBound);
+}
+
+// Many clients keeping half-read results open on either backend, each
+// trying one more: the server's heap grows by its bound and what each
+// connection costs of itself (SQLite's page cache, buffers), not by the
+// results' size.
+TEST(BackendRowsTest, ManyClientsKeepingResultsOpenStayWithinTheServersBound) {
+  if (PrivatePostgres::Shared() == nullptr)
+    GTEST_SKIP() << "PostgreSQL could not be started here: " << PrivatePostgres::SharedError();
+  constexpr uint64_t kBound = 8u << 20;
+  BoundedServer server({PostgresSource("pg", 1000)}, kBound);
+  {
+    Client setup(server.port(), "sqlite_step");
+    Client pg_setup(server.port(), "pg");
+    ASSERT_TRUE(setup.ok() && pg_setup.ok());
+    const int32_t s = setup.AllocStmt();
+    const int32_t p = pg_setup.AllocStmt();
+    ASSERT_EQ(setup.Exec(s, "DROP TABLE IF EXISTS big"), 0);
+    ASSERT_EQ(setup.Exec(s, FillBig(16000)), 0);
+    ASSERT_TRUE(Done(pg_setup.Exec(p, "DROP TABLE IF EXISTS wide")));
+    ASSERT_EQ(pg_setup.Exec(p,
+                            "CREATE TABLE wide AS SELECT g AS id, repeat('x', 2000) AS v "
+                            "FROM generate_series(1, 5000) g"),
+              0);
+  }
+  constexpr int kClients = 8;
+  const size_t before = HeapInUse();
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    auto lite = std::make_unique<Client>(server.port(), "sqlite_step");
+    auto pg = std::make_unique<Client>(server.port(), "pg");
+    ASSERT_TRUE(lite->ok() && pg->ok());
+    for (int k = 0; k < 4; ++k) {
+      const int32_t stmt = lite->AllocStmt();
+      if (lite->Exec(stmt, "SELECT v FROM big") == 0) lite->FetchRow(stmt);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int32_t stmt = pg->AllocStmt();
+      if (pg->Exec(stmt, "SELECT id, v FROM wide") == 0) pg->FetchRow(stmt);
+    }
+    clients.push_back(std::move(lite));
+    clients.push_back(std::move(pg));
+  }
+  const size_t during = HeapInUse();
+  EXPECT_GT(server.held(), kBound / 2);
+  EXPECT_LE(server.held(), kBound);
+  EXPECT_LT(during, before + kBound + kClients * (4u << 20))
+      << "grew by " << (during - before) / 1024 << " KB";
 }
 
 // A PostgreSQL server that takes connections and never answers: a listening
