@@ -206,10 +206,26 @@ class BackendStatement {
   virtual BackendRc Cancel(DiagList* diags) = 0;
 };
 
+// How a backend keeps the rows of the results it opens, as its driver's
+// settings say: the server counts them against its memory bounds.
+struct ResultHolding {
+  // Rows a result read through a cursor keeps in the backend at a time; 0
+  // when the backend says nothing the server can count.
+  uint32_t cursor_rows = 0;
+  // A result's row count, when it is not negative, is the number of rows
+  // the backend read whole when the statement ran (-1: through a cursor).
+  bool count_is_whole = false;
+  // The backend reads one result of a connection through a cursor at a
+  // time: a result opened while another is read so is read whole.
+  bool one_cursor = false;
+};
+
 class BackendConnection {
  public:
   // Disconnects.
   virtual ~BackendConnection() = default;
+
+  virtual ResultHolding Holding() const { return {}; }
 
   virtual BackendRc GetInfoText(uint16_t type, std::string* value, DiagList* diags) = 0;
   virtual BackendRc GetInfoNumber(uint16_t type, InfoWidth width, uint32_t* value,

@@ -75,6 +75,17 @@ int16_t CatalogProc(Call& call) {
     if (status == kReplyOk || status == kReplyInfo) {
       for (const ColumnInfo& c : described) columns.push_back(DescribeColumn(c, session.types()));
       if (!columns.empty()) s->OpenResult(columns);
+      int64_t count = -1;
+      DiagList ignored;
+      if (!columns.empty() && Succeeded(s->backend->RowCount(&count, &ignored))) {
+        MemoryRefusal refusal = s->OpenedAtBackend(session.backend()->Holding(), count);
+        if (refusal != MemoryRefusal::kNone) {
+          s->ResetResult();
+          s->backend->Free(0, &ignored);  // SQL_CLOSE
+          columns.clear();
+          status = call.Fail("S1001", session.memory().RefusalText(refusal));
+        }
+      }
     }
   }
   call.Put(PutColumnDescs(call.out(), columns));

@@ -50,7 +50,8 @@ struct ServerConfig {
   int request_timeout_seconds = 60;  // to finish a greeting or a frame once begun
   int max_statements = 1024;         // per session
   // What the server holds for its clients between requests (parameter
-  // values, data at execution): per connection, and for all of them.
+  // values, data at execution, result rows, what the backends keep of open
+  // results): per connection, and for all of them.
   uint64_t max_connection_memory = uint64_t{256} << 20;
   uint64_t max_server_memory = uint64_t{1} << 30;
   // A connection that has not logged in by then is closed: a little more

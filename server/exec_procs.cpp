@@ -8,6 +8,7 @@
 
 #include "server/column_describe.h"
 #include "server/fetch_shape.h"
+#include "server/one_cursor.h"
 #include "server/param_markers.h"
 #include "server/procedures.h"
 #include "server/row_block_builder.h"
@@ -123,6 +124,7 @@ int16_t Run(Call& call, const std::string* sql, int32_t* row_count) {
   ServerStatement& s = *call.statement();
   DiagList diags;
   BackendRc rc;
+  if (std::optional<int16_t> refused = MakeWayForResult(call, &sql, &diags)) return *refused;
   {
     Session::ActiveCall active(call.session(), s.backend.get());
     rc = BindParams(*s.backend, s.params, &diags);
@@ -142,6 +144,13 @@ int16_t Run(Call& call, const std::string* sql, int32_t* row_count) {
   int64_t count = -1;
   DiagList ignored;
   if (Succeeded(s.backend->RowCount(&count, &ignored))) *row_count = ClampRowCount(count);
+  if (!s.result.columns.empty()) {
+    MemoryRefusal refusal = s.OpenedAtBackend(call.session().backend()->Holding(), count);
+    if (refusal != MemoryRefusal::kNone) {
+      StartOver(s);
+      return call.Fail("S1001", call.session().memory().RefusalText(refusal));
+    }
+  }
   return call.FromBackend(rc, diags);
 }
 

@@ -192,6 +192,9 @@ int16_t GetLongDataProc(Call& call) {
       Session::ActiveCall active(call.session(), s->backend.get());
       rc = ReadCell(*s->backend, column, c_type, buffer_size, &cell, &diags, &total);
     }
+    // The value's whole length, when the backend tells it: the backend
+    // keeps values that long.
+    s->result.reader.NoteValue(column, total);
     status = call.FromBackend(rc, diags);
     if (status != kReplyOk && status != kReplyInfo) {
       cell = Cell{};

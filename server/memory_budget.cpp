@@ -26,8 +26,9 @@ void MemoryAccount::Give(uint64_t n) {
 
 std::string MemoryAccount::RefusalText(MemoryRefusal refusal) const {
   if (refusal == MemoryRefusal::kConnection)
-    return "Memory allocation failure: the values this connection's statements hold (parameters, "
-           "long result values) would pass the server's bound of " +
+    return "Memory allocation failure: what this connection's statements hold (parameters, result "
+           "rows and values, and the rows the data source keeps for their open results) would pass "
+           "the server's bound of " +
            std::to_string(budget_.connection_limit()) +
            " bytes per connection; free statements, close their results or finish their data at "
            "execution.";

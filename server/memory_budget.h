@@ -1,8 +1,9 @@
 // What the server holds for its clients from one request to the next (the
 // parameter values of their statements, data at execution gathered piece
-// by piece, the long values of result rows not yet sent whole), bounded per connection and for the whole server: one client
-// cannot take the machine's memory, and a refusal hits only the request
-// that would pass a bound.
+// by piece, the rows of results read and not yet sent, and what the
+// backends keep of the results they have open), bounded per connection and
+// for the whole server: one client cannot take the machine's memory, and a
+// refusal hits only the request that would pass a bound.
 #pragma once
 
 #include <atomic>
@@ -46,6 +47,7 @@ class MemoryAccount {
   MemoryAccount& operator=(const MemoryAccount&) = delete;
 
   uint64_t held() const { return held_; }
+  const MemoryBudget& budget() const { return budget_; }
   MemoryRefusal Take(uint64_t n);
   void Give(uint64_t n);
   // The diagnostic text for a refusal of this account.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "server/backend_driver.h"
+#include "server/result_holding.h"
 #include "server/sqlite_tally.h"
 
 namespace velsrv {
@@ -111,6 +112,17 @@ void CopyField(char (&field)[N], const std::string& text) {
   size_t n = std::min(text.size(), N - 1);
   std::memcpy(field, text.data(), n);
   field[n] = 0;
+}
+
+// How the connected driver keeps its results, from its completed
+// connection string (read in place) and the database it reaches.
+ResultHolding HoldingOf(SQLHDBC dbc, const SQLCHAR* completed, size_t size) {
+  char dbms[256] = "";
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length))) return {};
+  const char* text = reinterpret_cast<const char*>(completed);
+  return ReadResultHolding(std::string(dbms, strnlen(dbms, sizeof dbms)), text,
+                           strnlen(text, size));
 }
 
 // The most rows one array read takes, whatever the caller asks.
@@ -464,13 +476,18 @@ class OdbcConnection : public BackendConnection {
   // `driver_lock` keeps the driver's disconnect and type-information calls
   // apart from its other logins; the latter waits until `login_deadline`.
   OdbcConnection(SQLHDBC dbc, std::shared_ptr<std::timed_mutex> driver_lock,
-                 Clock::time_point login_deadline)
-      : dbc_(dbc), driver_lock_(std::move(driver_lock)), login_deadline_(login_deadline) {}
+                 Clock::time_point login_deadline, ResultHolding holding)
+      : dbc_(dbc),
+        driver_lock_(std::move(driver_lock)),
+        login_deadline_(login_deadline),
+        holding_(holding) {}
   ~OdbcConnection() override {
     std::lock_guard<std::timed_mutex> lock(*driver_lock_);
     SQLDisconnect(dbc_);
     SQLFreeConnect(dbc_);
   }
+
+  ResultHolding Holding() const override { return holding_; }
 
   BackendRc GetInfoText(uint16_t type, std::string* value, DiagList* diags) override {
     char text[4096] = "";
@@ -595,6 +612,7 @@ class OdbcConnection : public BackendConnection {
   SQLHDBC dbc_;
   std::shared_ptr<std::timed_mutex> driver_lock_;
   Clock::time_point login_deadline_;
+  const ResultHolding holding_;
   int64_t array_rows_allowed_ = -1;  // not asked yet
 };
 
@@ -654,12 +672,14 @@ BackendRc OdbcBackend::Connect(const std::string& connection_string, Clock::time
           dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
           SQL_NTS, completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT),
       SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, diags);
+  ResultHolding holding;
+  if (Succeeded(rc)) holding = HoldingOf(dbc, completed, sizeof completed);
   std::memset(completed, 0, sizeof completed);
   if (!Succeeded(rc)) {
     SQLFreeConnect(dbc);
     return rc;
   }
-  *connection = std::make_unique<OdbcConnection>(dbc, std::move(driver_lock), deadline);
+  *connection = std::make_unique<OdbcConnection>(dbc, std::move(driver_lock), deadline, holding);
   return rc;
 }
 

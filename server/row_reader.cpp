@@ -121,6 +121,7 @@ BackendRc RowReader::NextArray(BackendStatement& backend,
     BackendRc rc = backend.BindArrays(wanted, rows, diags);
     if (!Succeeded(rc)) return rc;
     bound_ = std::move(wanted);
+    array_rows_ = rows;
   }
   DiagList found;
   BackendRc rc = backend.FetchArrays(&rows_, &found);
@@ -135,10 +136,50 @@ BackendRc RowReader::NextArray(BackendStatement& backend,
   return rc;
 }
 
+void RowReader::NoteValue(uint16_t column, int64_t length) {
+  if (column == 0 || length < 0) return;
+  if (widest_.size() < column) widest_.resize(column, -1);
+  widest_[column - 1] = std::max(widest_[column - 1], length);
+}
+
+void RowReader::ForgetArrays() {
+  mode_ = Mode::kUndecided;
+  bound_.clear();
+  matched_.clear();
+  in_array_.clear();
+  rows_ = 0;
+  next_ = 0;
+  array_rows_ = 0;
+  at_end_ = false;
+}
+
+uint64_t RowReader::array_bytes() const {
+  uint64_t row = 0;
+  for (const ArrayColumn& c : bound_)
+    row += static_cast<uint64_t>(c.size) + (c.size > 0 ? sizeof(int64_t) : 0);
+  return row * array_rows_;
+}
+
 BackendRc RowReader::Next(BackendStatement& backend, const std::vector<LnaFetchRequest>& requests,
                           bool current, std::vector<Cell>* row, DiagList* diags,
                           MemoryCharge* charge) {
+  BackendRc rc = Read(backend, requests, current, row, diags, charge);
+  if (!Succeeded(rc)) return rc;
+  ++rows_read_;
+  for (size_t i = 0; i < requests.size() && i < row->size(); ++i) {
+    if (requests[i].length != 0)
+      NoteValue(static_cast<uint16_t>(i + 1), static_cast<int64_t>((*row)[i].bytes.size()));
+  }
+  return rc;
+}
+
+BackendRc RowReader::Read(BackendStatement& backend, const std::vector<LnaFetchRequest>& requests,
+                          bool current, std::vector<Cell>* row, DiagList* diags,
+                          MemoryCharge* charge) {
   if (mode_ == Mode::kUndecided) mode_ = backend.MaxArrayRows() > 0 ? Mode::kArrays : Mode::kValues;
+  // A backend that handed out rows read aside one at a time goes back to
+  // its arrays once they are out: its cursor was read so.
+  if (mode_ == Mode::kValues && backend.MaxArrayRows() > 0) mode_ = Mode::kArrays;
   if (mode_ == Mode::kValues) {
     BackendRc rc = backend.Fetch(diags);
     if (Succeeded(rc)) rc = Worse(rc, ReadRowCells(backend, requests, row, diags, charge));

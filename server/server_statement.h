@@ -98,7 +98,14 @@ struct ServerResult {
   bool build_ahead = false;
   std::vector<LnaFetchRequest> last_requests;
   AheadBlock ahead;
+  // What the backend keeps of the result: every row, read whole when the
+  // statement ran (`backend_rows` of them), or `backend_rows` at a time
+  // through a cursor; 0 when nothing is counted.
+  bool backend_whole = false;
+  uint64_t backend_rows = 0;
 };
+
+class AsideRows;
 
 struct ServerStatement {
   ServerStatement() = default;
@@ -131,6 +138,12 @@ struct ServerStatement {
   // What `result` holds, charged to the session's memory account: each
   // long value as it is read, the whole again after each request.
   MemoryCharge result_memory;
+  // What the backend keeps of `result`, as far as the server can tell,
+  // charged to the same account after each request.
+  MemoryCharge backend_memory;
+  // The backend statement, once the rows of a result had to be read aside
+  // (see one_cursor.h): it serves them before the backend's own.
+  AsideRows* aside = nullptr;
 
   // Forgets the parameters and gives back what they held.
   void DropParams() {
@@ -138,15 +151,17 @@ struct ServerStatement {
     param_memory.Resize(0);
   }
   // Forgets the result set: the block cursor and the statistics start anew.
-  void ResetResult() {
-    for (ColumnBlockEncoder& e : result.encoders) FreeColumnBlockEncoder(&e);
-    result = ServerResult{};
-    result_memory.Resize(0);
-  }
+  void ResetResult();
   // Charges what the result's rows hold now, which may have shrunk since
   // the values were read; where more than was charged, a bound may keep the
-  // old charge.
+  // old charge. What the backend keeps is charged too: when its rows turn
+  // out wider than a bound allows, the backend's cursor is closed and the
+  // result fails after the rows already read.
   void ChargeResult();
+  // The open result as the backend holds it: its row count when the
+  // statement ran (-1 when not known). Charges what the backend keeps; a
+  // refusal leaves the caller to drop the result.
+  MemoryRefusal OpenedAtBackend(const ResultHolding& holding, int64_t row_count);
   // A new result set of these columns.
   void OpenResult(std::vector<LnaColumnDesc> columns) {
     ResetResult();

@@ -1,6 +1,7 @@
-// The server's bounds in front of real backends (SQLite, and psqlODBC
-// against a server that never answers): what one client can make the
-// server hold, and what one backend connect that hangs can hold up.
+// The server's bounds in front of real backends (SQLite, a private
+// PostgreSQL, and psqlODBC against a server that never answers): what one
+// client can make the server hold, what the backends keep of open results,
+// and what one backend connect that hangs can hold up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -12,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "server/backend_driver.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
+#include "testing/heap_in_use.h"
 #include "testing/private_postgres.h"
 #include "testing/sqlite_odbc_files.h"
 #include "testing/wire_test_client.h"
@@ -41,9 +44,19 @@ constexpr uint64_t kConnectionBound = 1u << 20;
 constexpr uint64_t kServerBound = 3u << 19;  // a connection and a half
 constexpr size_t kPiece = 256u << 10;
 
+// The private PostgreSQL through a cursor of `fetch` rows.
+velsrv::DsnEntry PostgresSource(const char* name, int fetch) {
+  return {name, "PostgreSQL test database",
+          PrivatePostgres::Shared()->OdbcConnectionString() + ";UID=" + PrivatePostgres::kUser +
+              ";UseDeclareFetch=1;Fetch=" + std::to_string(fetch),
+          "", velsrv::LoginCheck::kBackend};
+}
+
 class BoundedServer {
  public:
-  BoundedServer() : listener_(Config(), backend_) {
+  explicit BoundedServer(std::vector<velsrv::DsnEntry> more = {},
+                         uint64_t server_bound = kServerBound)
+      : listener_(Config(std::move(more), server_bound), backend_) {
     EXPECT_TRUE(backend_.ok());
     std::string error;
     EXPECT_TRUE(listener_.Open(&error)) << error;
@@ -54,12 +67,14 @@ class BoundedServer {
   uint64_t held() { return listener_.context().memory().held(); }
 
  private:
-  static velsrv::ServerConfig Config() {
+  static velsrv::ServerConfig Config(std::vector<velsrv::DsnEntry> more, uint64_t server_bound) {
     velsrv::ServerConfig c;
     c.port = 0;
-    c.dsns = {{"sqlite", "SQLite test database", "DSN=velsrv_sqlite"}};
+    c.dsns = {{"sqlite", "SQLite test database", "DSN=velsrv_sqlite"},
+              {"sqlite_step", "SQLite a row at a time", "DSN=velsrv_sqlite;StepAPI=1"}};
+    c.dsns.insert(c.dsns.end(), more.begin(), more.end());
     c.max_connection_memory = kConnectionBound;
-    c.max_server_memory = kServerBound;
+    c.max_server_memory = server_bound;
     return c;
   }
   velsrv::OdbcBackend backend_;
@@ -69,12 +84,12 @@ class BoundedServer {
 // A logged-in client with statements of its own.
 class Client {
  public:
-  explicit Client(uint16_t port) {
+  explicit Client(uint16_t port, const std::string& dsn = "sqlite") {
     int16_t status = 0x7FFF;
     if (c_.Connect(port))
       connection_ = Login(c_,
-                          "DSN=Local;ServerName=127.0.0.1.1583;ServerDSN=sqlite;ClntHostName=pc7;"
-                          "ClntIP=127.0.0.1;ClntUserName=ann;ExecDesc=tests;",
+                          "DSN=Local;ServerName=127.0.0.1.1583;ServerDSN=" + dsn +
+                              ";ClntHostName=pc7;ClntIP=127.0.0.1;ClntUserName=ann;ExecDesc=tests;",
                           &status)
                         .connection_id;
     if (status != 0 && status != 1) connection_ = 0;
@@ -107,6 +122,27 @@ class Client {
     r.count = 1;
     r.columns = &column;
     return Run(kRpcFetchBlock, [&](MsgBuf* b) { return Encode(b, r); });
+  }
+  // The next row of a one-column result, its value asked for as text.
+  int16_t FetchRow(int32_t stmt, int32_t length = 1024) {
+    LnaFetchRequest column{kCTypeChar, length, 0};
+    FetchRequest r;
+    r.statement = stmt;
+    r.count = 1;
+    r.columns = &column;
+    return Run(kRpcFetch, [&](MsgBuf* b) { return Encode(b, r); });
+  }
+  // Single rows to the end of the result: how many came, or -1 when a
+  // fetch failed.
+  int RowsLeft(int32_t stmt) {
+    for (int n = 0;; ++n) {
+      int16_t status = FetchRow(stmt);
+      if (status == -16) return n;
+      if (status != 0 && status != 1) return -1;
+    }
+  }
+  int16_t Drop(int32_t stmt) {
+    return Run(kRpcFreeStmt, [&](MsgBuf* b) { return Encode(b, FreeStmtRequest{stmt, 1}); });
   }
   int16_t ParamData(int32_t stmt) {
     return Run(24, [&](MsgBuf* b) { return Encode(b, ParamDataRequest{stmt}); });
@@ -240,9 +276,10 @@ TEST(HeldMemoryTest, EveryWayToMakeTheServerHoldStopsAtTheBoundsAndOthersAreServ
     int32_t refused = a.run(attacker);
     ASSERT_GT(refused, 0);
     EXPECT_THAT(attacker.Diagnostic(refused),
-                HasSubstr("S1001 [velsrv]Memory allocation failure: the values this "
-                          "connection's statements hold (parameters, long result values) would "
-                          "pass the server's bound of 1048576 bytes per connection"));
+                HasSubstr("S1001 [velsrv]Memory allocation failure: what this connection's "
+                          "statements hold (parameters, result rows and values, and the rows the "
+                          "data source keeps for their open results) would pass the server's "
+                          "bound of 1048576 bytes per connection"));
     EXPECT_LE(server.held(), kConnectionBound);
     EXPECT_EQ(bystander.Exec(own, "INSERT INTO held VALUES ('still served')"), 0);
     attacker.Close();
@@ -269,6 +306,175 @@ TEST(HeldMemoryTest, EveryWayToMakeTheServerHoldStopsAtTheBoundsAndOthersAreServ
   holders.front()->Close();
   EXPECT_TRUE(Eventually([&] { return server.held() < kServerBound / 2; }));
   EXPECT_EQ(third.GatherUntilRefused(2), 0);
+}
+
+bool Done(int16_t status) {
+  return status == 0 || status == 1;
+}
+
+// SQLite's table `big`: `rows` rows of an id and a text of 1,000 digits.
+std::string FillBig(int rows) {
+  return "CREATE TABLE big AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+         "WHERE x < " +
+         std::to_string(rows) + ") SELECT x AS id, printf('%01000d', x) AS v FROM n";
+}
+
+// The SQLite driver reads one result of a connection a row at a time and
+// reads whole any other opened meanwhile: the open one's rest is read aside
+// first, within the bounds, or the other is refused.
+TEST(OneCursorTest, AnotherResultWaitsForTheOpenOnesRestWithinTheBounds) {
+  BoundedServer server;
+  Client c(server.port(), "sqlite_step");
+  ASSERT_TRUE(c.ok());
+  const int32_t first = c.AllocStmt();
+  const int32_t second = c.AllocStmt();
+  ASSERT_EQ(c.Exec(first, "DROP TABLE IF EXISTS big"), 0);
+  ASSERT_EQ(c.Exec(first, FillBig(3000)), 0);  // three times what a connection may hold
+  ASSERT_EQ(c.Exec(first, "CREATE TABLE IF NOT EXISTS beside (v)"), 0);
+
+  ASSERT_EQ(c.Exec(first, "SELECT v FROM big"), 0);
+  ASSERT_EQ(c.FetchRow(first), 0);
+  EXPECT_EQ(c.Exec(second, "SELECT v FROM big"), -20);
+  EXPECT_THAT(c.Diagnostic(second),
+              HasSubstr("S1001 [velsrv]Memory allocation failure: the data source reads one "
+                        "result of a connection at a time, so the rest of the result another "
+                        "statement has open must be held before this one can be read, and it "
+                        "would pass the server's memory bounds (1048576 bytes per connection"));
+  EXPECT_LE(server.held(), kConnectionBound);
+  // A statement without a result runs beside it, and the first loses no row.
+  EXPECT_EQ(c.Exec(second, "INSERT INTO beside VALUES (1)"), 0);
+  EXPECT_EQ(c.RowsLeft(first), 2999) << c.Diagnostic(first);
+  // At its end the first holds the cursor no longer.
+  ASSERT_EQ(c.Exec(second, "SELECT v FROM big"), 0);
+  EXPECT_EQ(c.RowsLeft(second), 3000);
+
+  // A rest within the bounds waits in the server, counted, and both results
+  // go on.
+  ASSERT_EQ(c.Exec(first, "SELECT v FROM big WHERE id <= 500"), 0);
+  ASSERT_EQ(c.FetchRow(first), 0);
+  ASSERT_EQ(c.Exec(second, "SELECT v FROM big"), 0);
+  EXPECT_GT(server.held(), 499u * 1000);
+  EXPECT_LE(server.held(), kConnectionBound);
+  ASSERT_EQ(c.FetchRow(second), 0);
+  EXPECT_EQ(c.RowsLeft(first), 499);
+  EXPECT_EQ(c.RowsLeft(second), 2999);
+  c.Close();
+  EXPECT_TRUE(Eventually([&] { return server.held() == 0; }));
+}
+
+// psqlODBC keeps `Fetch` rows of a result read through a cursor, and every
+// row of one it reads whole (SELECT ... FOR UPDATE always): they count, as
+// wide as the columns are described or as the widest row read.
+TEST(BackendRowsTest, WhatPostgresKeepsOfAnOpenResultCountsAgainstTheBounds) {
+  if (PrivatePostgres::Shared() == nullptr)
+    GTEST_SKIP() << "PostgreSQL could not be started here: " << PrivatePostgres::SharedError();
+  BoundedServer server({PostgresSource("pg", 1000), PostgresSource("pg_few", 5)});
+  Client setup(server.port(), "pg");
+  ASSERT_TRUE(setup.ok());
+  const int32_t s = setup.AllocStmt();
+  // PostgreSQL notes a table it does not find to drop: success with information.
+  ASSERT_TRUE(Done(setup.Exec(s, "DROP TABLE IF EXISTS wide, long_values")));
+  ASSERT_EQ(setup.Exec(s,
+                       "CREATE TABLE wide AS SELECT g AS id, repeat('x', 2000) AS v "
+                       "FROM generate_series(1, 2000) g"),
+            0);
+  ASSERT_EQ(setup.Exec(s,
+                       "CREATE TABLE long_values AS SELECT g AS id, repeat('y', 100000) AS v "
+                       "FROM generate_series(1, 20) g"),
+            0);
+  ASSERT_EQ(setup.Drop(s), 0);
+  const uint64_t idle = server.held();
+
+  struct Case {
+    const char* what;
+    const char* sql;
+    int rows;  // -1: refused at its execution
+  } cases[] = {
+      {"a cursor whose rows would pass the bound", "SELECT id, v FROM wide", -1},
+      {"a result read whole that would pass the bound", "SELECT id, v FROM wide FOR UPDATE", -1},
+      {"narrow rows through the cursor", "SELECT id FROM wide", 2000},
+      {"a small result read whole", "SELECT v FROM wide WHERE id <= 3 FOR UPDATE", 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Client c(server.port(), "pg");
+    ASSERT_TRUE(c.ok());
+    const int32_t stmt = c.AllocStmt();
+    if (k.rows < 0) {
+      EXPECT_EQ(c.Exec(stmt, k.sql), -20);
+      EXPECT_THAT(c.Diagnostic(stmt),
+                  HasSubstr("S1001 [velsrv]Memory allocation failure: what this connection's "
+                            "statements hold (parameters, result rows and values, and the rows "
+                            "the data source keeps for their open results) would pass"));
+      EXPECT_EQ(server.held(), idle);
+      continue;
+    }
+    ASSERT_EQ(c.Exec(stmt, k.sql), 0);
+    EXPECT_GT(server.held(), idle);
+    EXPECT_LE(server.held(), idle + kConnectionBound);
+    EXPECT_EQ(c.RowsLeft(stmt), k.rows);
+    EXPECT_EQ(c.Drop(stmt), 0);
+    EXPECT_EQ(server.held(), idle);
+  }
+
+  // Values longer than their column is described: once read, they count,
+  // and the cursor that keeps them closes after the row the client has.
+  Client c(server.port(), "pg_few");
+  ASSERT_TRUE(c.ok());
+  const int32_t stmt = c.AllocStmt();
+  ASSERT_EQ(c.Exec(stmt, "SELECT v FROM long_values"), 0);
+  EXPECT_EQ(c.FetchRow(stmt), 0);
+  EXPECT_EQ(c.FetchRow(stmt), -20);
+  EXPECT_THAT(c.Diagnostic(stmt), HasSubstr("S1001 [velsrv]Memory allocation failure"));
+  EXPECT_LE(server.held(), idle + kConnectionBound);
+}
+
+// Many clients keeping half-read results open on either backend, each
+// trying one more: the server's heap grows by its bound and what each
+// connection costs of itself (SQLite's page cache, buffers), not by the
+// results' size.
+TEST(BackendRowsTest, ManyClientsKeepingResultsOpenStayWithinTheServersBound) {
+  if (PrivatePostgres::Shared() == nullptr)
+    GTEST_SKIP() << "PostgreSQL could not be started here: " << PrivatePostgres::SharedError();
+  constexpr uint64_t kBound = 8u << 20;
+  BoundedServer server({PostgresSource("pg", 1000)}, kBound);
+  {
+    Client setup(server.port(), "sqlite_step");
+    Client pg_setup(server.port(), "pg");
+    ASSERT_TRUE(setup.ok() && pg_setup.ok());
+    const int32_t s = setup.AllocStmt();
+    const int32_t p = pg_setup.AllocStmt();
+    ASSERT_EQ(setup.Exec(s, "DROP TABLE IF EXISTS big"), 0);
+    ASSERT_EQ(setup.Exec(s, FillBig(16000)), 0);
+    ASSERT_TRUE(Done(pg_setup.Exec(p, "DROP TABLE IF EXISTS wide")));
+    ASSERT_EQ(pg_setup.Exec(p,
+                            "CREATE TABLE wide AS SELECT g AS id, repeat('x', 2000) AS v "
+                            "FROM generate_series(1, 5000) g"),
+              0);
+  }
+  constexpr int kClients = 8;
+  const size_t before = HeapInUse();
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    auto lite = std::make_unique<Client>(server.port(), "sqlite_step");
+    auto pg = std::make_unique<Client>(server.port(), "pg");
+    ASSERT_TRUE(lite->ok() && pg->ok());
+    for (int k = 0; k < 4; ++k) {
+      const int32_t stmt = lite->AllocStmt();
+      if (lite->Exec(stmt, "SELECT v FROM big") == 0) lite->FetchRow(stmt);
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int32_t stmt = pg->AllocStmt();
+      if (pg->Exec(stmt, "SELECT id, v FROM wide") == 0) pg->FetchRow(stmt);
+    }
+    clients.push_back(std::move(lite));
+    clients.push_back(std::move(pg));
+  }
+  const size_t during = HeapInUse();
+  EXPECT_GT(server.held(), kBound / 2);
+  EXPECT_LE(server.held(), kBound);
+  EXPECT_LT(during, before + kBound + kClients * (4u << 20))
+      << "grew by " << (during - before) / 1024 << " KB";
 }
 
 // A PostgreSQL server that takes connections and never answers: a listening

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -47,6 +48,24 @@ int FreePort() {
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<PrivatePostgres> g_shared;
+
+}  // namespace
+
+PrivatePostgres* PrivatePostgres::Shared() {
+  if (g_shared == nullptr) {
+    g_shared = std::make_unique<PrivatePostgres>();
+    if (!g_shared->Start()) std::fprintf(stderr, "PostgreSQL: %s\n", g_shared->error().c_str());
+  }
+  return g_shared->running() ? g_shared.get() : nullptr;
+}
+
+std::string PrivatePostgres::SharedError() {
+  return g_shared != nullptr ? g_shared->error() : "";
+}
 
 PrivatePostgres::PrivatePostgres() = default;
 

@@ -19,6 +19,12 @@ class PrivatePostgres {
   // Creates the cluster and starts the server; false (with the reason in
   // error()) when PostgreSQL is missing or cannot start here.
   bool Start();
+  // One server for the whole test program, started by the first call (which
+  // prints why, when it cannot); null when it cannot run here. Stopped at
+  // the program's exit.
+  static PrivatePostgres* Shared();
+  // Why the shared server cannot run; empty before the first call.
+  static std::string SharedError();
   bool running() const { return running_; }
   const std::string& error() const { return error_; }
 

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,22 +39,15 @@ namespace {
 constexpr uint32_t kArrayBufferBytes = 8 * 1024;
 
 TempDir* g_dir = nullptr;
-std::unique_ptr<PrivatePostgres> g_postgres;
 
 // PostgreSQL, started by the first test that needs it; null when it cannot
 // run here.
 PrivatePostgres* Postgres() {
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    g_postgres = std::make_unique<PrivatePostgres>();
-    if (!g_postgres->Start()) std::fprintf(stderr, "PostgreSQL: %s\n", g_postgres->error().c_str());
-  }
-  return g_postgres->running() ? g_postgres.get() : nullptr;
+  return PrivatePostgres::Shared();
 }
 
 std::string PostgresError() {
-  return g_postgres != nullptr ? g_postgres->error() : "";
+  return PrivatePostgres::SharedError();
 }
 
 // Private ODBC files with the SQLite data source, before the first ODBC call.
@@ -75,7 +70,6 @@ class Databases : public ::testing::Environment {
     installer_ = dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
   }
   void TearDown() override {
-    g_postgres.reset();
     dir_.reset();
     g_dir = nullptr;
   }
@@ -373,6 +367,12 @@ class Client {
   }
 
   bool ok() const { return stmt_ != 0; }
+  // Another statement of the login; after Use the calls below are its.
+  int32_t AddStatement() {
+    int32_t id = 0;
+    return _rpcLnaAllocStmtSP(&login_.conn, login_.server_conn, &id) == 0 ? id : 0;
+  }
+  void Use(int32_t stmt) { stmt_ = stmt; }
   const StubLogin& login() const { return login_; }
   RpcConnection** conn() { return &login_.conn; }
   int32_t stmt() const { return stmt_; }
@@ -1236,6 +1236,107 @@ TEST_P(StatementTest, AFailureOnTheFirstRowAnswersTheFirstFetch) {
   EXPECT_EQ(block_status, -16);
   EXPECT_TRUE(rows.empty());
   for (RowBlockDecoder& d : decoders) FreeRowBlock(&d);
+}
+
+// Two results open on one connection: however the backend reads them (the
+// SQLite driver a row at a time and one result of a connection at a time),
+// each gives every row once and in order, and the value the client was
+// reading in pieces goes on where it was.
+TEST_P(StatementTest, TwoOpenResultsOfOneConnectionEachComeWhole) {
+  const std::vector<Row> numbered = FillNumbered(*client_, "pair", 600);
+  ASSERT_FALSE(numbered.empty());
+  Must("DROP TABLE IF EXISTS pair_long");
+  Must("CREATE TABLE pair_long (id INTEGER, t TEXT)");
+  Arena arena;
+  std::string longest;
+  for (int i = 0; i < 5000; ++i) longest += static_cast<char>('a' + i % 26);
+  const std::vector<LnaTypedValue> values = {Text(arena, longest), Text(arena, ""),
+                                             Text(arena, "short"),
+                                             Text(arena, std::string(200, 'z'))};
+  for (size_t i = 0; i < values.size(); ++i) {
+    Must("INSERT INTO pair_long VALUES (" + std::to_string(i) + ", ?)",
+         {Param(1, -1, 5000, values[i])});
+  }
+  Must("INSERT INTO pair_long VALUES (9, NULL)");
+  const std::string select = "SELECT id, s FROM pair ORDER BY id";
+  const int32_t first = client_->stmt();
+  const int32_t second = client_->AddStatement();
+  ASSERT_NE(second, 0);
+
+  // Each reads a block; the first opens its result again while the
+  // second's is half read.
+  LnaRowBlock block{};
+  ASSERT_EQ(client_->ExecArray(select, &block), 0);
+  std::vector<LnaFetchRequest> requests;
+  for (const LnaColumnDesc& c : client_->columns()) requests.push_back(velsrv::ClientFetchShape(c));
+  ASSERT_EQ(requests.size(), 2u);
+  std::vector<RowBlockDecoder> first_decoders(2, RowBlockDecoder{});
+  std::vector<RowBlockDecoder> second_decoders(2, RowBlockDecoder{});
+  std::vector<Row> first_rows, second_rows;
+  int16_t first_status = -1, second_status = -1;
+  client_->DecodeBlock(requests, &block, &first_decoders, &first_rows, &first_status, nullptr);
+  client_->Use(second);
+  ASSERT_EQ(client_->ExecArray(select, &block), 0);
+  client_->DecodeBlock(requests, &block, &second_decoders, &second_rows, &second_status, nullptr);
+  client_->Use(first);
+  ASSERT_EQ(client_->NextBlock(requests, &first_decoders, &first_rows, &first_status), 0);
+  ASSERT_LE(first_rows.size(), numbered.size());
+  EXPECT_TRUE(std::equal(first_rows.begin(), first_rows.end(), numbered.begin()));
+  ASSERT_EQ(client_->Exec(select), 0);
+  EXPECT_EQ(client_->FetchBlocks(requests), numbered);
+  client_->Use(second);
+  for (int guard = 0; guard < 1000 && second_status == 0; ++guard)
+    ASSERT_EQ(client_->NextBlock(requests, &second_decoders, &second_rows, &second_status), 0);
+  EXPECT_EQ(second_rows, numbered);
+  for (RowBlockDecoder& d : first_decoders) FreeRowBlock(&d);
+  for (RowBlockDecoder& d : second_decoders) FreeRowBlock(&d);
+
+  // Long values read a row at a time, the first in pieces: what the client
+  // reads is the same whether or not the other statement opens a result
+  // while it is in the middle of one.
+  const LnaFetchRequest long_requests[] = {{kCTypeLong, 4, 0}, {kCTypeChar, 0, 1}};
+  auto transcript = [&](bool other_opens) {
+    std::vector<std::string> out;
+    client_->Use(first);
+    EXPECT_EQ(client_->Exec("SELECT id, t FROM pair_long ORDER BY id"), 0);
+    for (int guard = 0; guard < 20; ++guard) {
+      LnaSizedRow reply{};
+      int16_t status = _rpcLnaFetchSP(client_->conn(), first, 0, 2, long_requests, &reply);
+      Row id;
+      if (status == 0) ReadRowValue(reply.bytes, reply.data_length, kCTypeLong, 4, &id);
+      XdrFreeSizedRow(&reply);
+      out.push_back("fetch " + std::to_string(status) + (id.empty() ? "" : " row " + id[0]));
+      if (status != 0) break;
+      for (int piece = 0; piece < 4; ++piece) {
+        LnaTypedValue v{};
+        int32_t rest = 0;
+        status = _rpcLnaGetLongDataSP(client_->conn(), first, 2, kCTypeChar,
+                                      piece == 0 ? 11 : 1 << 20, 0, &v, &rest);
+        const bool got = (status == 0 || status == 1) && v.length > 0;
+        const std::string text = got ? std::string(v.value.text, size_t(v.length)) : "";
+        out.push_back("piece " + std::to_string(status) + " " + std::to_string(v.length) + " " +
+                      std::to_string(rest) + " " + text.substr(0, 12) + " #" +
+                      std::to_string(std::hash<std::string>{}(text)));
+        XdrFreeTypedValue(&v);
+        if (other_opens && guard == 0 && piece == 0) {
+          client_->Use(second);
+          EXPECT_EQ(client_->Exec("SELECT id FROM pair ORDER BY id"), 0);
+          EXPECT_EQ(client_->FetchRows({{kCTypeLong, 4, 0}}).size(), numbered.size());
+          client_->Use(first);
+        }
+        if (status != 0 && status != 1) break;
+      }
+    }
+    return out;
+  };
+  const std::vector<std::string> alone = transcript(false);
+  EXPECT_EQ(transcript(true), alone);
+  auto hash = [](const std::string& t) {
+    return " #" + std::to_string(std::hash<std::string>{}(t));
+  };
+  ASSERT_GT(alone.size(), 4u);
+  EXPECT_EQ(alone[1], "piece 1 10 5000 abcdefghij" + hash(longest.substr(0, 10)));
+  EXPECT_EQ(alone[2], "piece 0 4990 4990 klmnopqrstuv" + hash(longest.substr(10)));
 }
 
 TEST(PostgresStatementTest, OutputParametersComeBackInTheSecondList) {
