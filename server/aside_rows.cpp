@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "server/diag_store.h"
+#include "server/value_narrowing.h"
 #include "wire/typed_value.h"
 
 namespace velsrv {
@@ -184,15 +185,26 @@ BackendRc AsideRows::GetData(uint16_t column, int16_t c_type, void* buffer, int6
     *indicator = kNullData;
     return BackendRc::kSuccess;
   }
-  // The value is handed out in the C type it was read in: the server reads
-  // each column in one C type throughout a result.
+  // The value is handed out in the C type it was read in (the server reads
+  // each column in one C type throughout a result), or in the wide form the
+  // server reads that type in.
   const int fixed = CTypeFixedSize(cell.c_type);
   const bool want_text = c_type != kCTypeBinary && CTypeFixedSize(c_type) == 0;
-  if (fixed > 0 ? c_type != cell.c_type : want_text && cell.c_type == kCTypeBinary) {
+  const bool widened = fixed > 0 && c_type != cell.c_type && c_type == WideReadCType(cell.c_type);
+  if (fixed > 0 ? c_type != cell.c_type && !widened : want_text && cell.c_type == kCTypeBinary) {
     diags->push_back(ServerDiag("07006", "Restricted data type attribute violation."));
     return BackendRc::kError;
   }
   auto* out = static_cast<uint8_t*>(buffer);
+  if (widened) {
+    uint8_t wide[16];
+    WidenValue(cell.c_type, cell.bytes, wide);
+    const int wide_size = CTypeFixedSize(c_type);
+    std::memcpy(out, wide, static_cast<size_t>(std::min<int64_t>(wide_size, size)));
+    *indicator = wide_size;
+    v.done = true;
+    return BackendRc::kSuccess;
+  }
   if (fixed > 0) {
     std::memcpy(out, cell.bytes.data(), std::min(cell.bytes.size(), static_cast<size_t>(fixed)));
     *indicator = fixed;

@@ -84,6 +84,7 @@ int16_t FetchRowProc(Call& call) {
     ServerResult& r = s->result;
     r.on_row = false;
     r.build_ahead = false;
+    r.last_requests = requests;
     UndoBlockAhead(&r);
     r.continued_row.clear();
     r.continued_sent.clear();

@@ -96,6 +96,8 @@ struct ServerResult {
   // The last block went out with rows to follow: the next one may be built
   // ahead, for the same requests.
   bool build_ahead = false;
+  // What the client's last fetch, of a block or of one row, asked for: the
+  // C types rows read for it later are read in.
   std::vector<LnaFetchRequest> last_requests;
   AheadBlock ahead;
   // What the backend keeps of the result: every row, read whole when the

@@ -1,5 +1,6 @@
 #include "server/value_narrowing.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -131,6 +132,44 @@ BackendRc NarrowValue(int16_t c_type, const uint8_t* wide, uint16_t column,
   const int size = CTypeFixedSize(c_type);
   out->assign(wide, wide + (size > 0 ? size : 0));
   return BackendRc::kSuccess;
+}
+
+void WidenValue(int16_t c_type, const std::vector<uint8_t>& narrow, uint8_t* wide) {
+  std::memset(wide, 0, 16);
+  const size_t n = std::min<size_t>(narrow.size(), 16);
+  IntegerRange range;
+  if (IntegerRangeOf(c_type, &range) && n >= static_cast<size_t>(range.bytes)) {
+    double value = 0;
+    switch (range.bytes) {
+      case 1:
+        value = range.low < 0 ? double(static_cast<int8_t>(narrow[0])) : double(narrow[0]);
+        break;
+      case 2: {
+        uint16_t u;
+        std::memcpy(&u, narrow.data(), sizeof u);
+        value = range.low < 0 ? double(static_cast<int16_t>(u)) : double(u);
+        break;
+      }
+      default: {
+        uint32_t u;
+        std::memcpy(&u, narrow.data(), sizeof u);
+        value = range.low < 0 ? double(static_cast<int32_t>(u)) : double(u);
+        break;
+      }
+    }
+    std::memcpy(wide, &value, sizeof value);
+    return;
+  }
+  if (c_type == kCTypeFloat && n >= sizeof(float)) {
+    float f;
+    std::memcpy(&f, narrow.data(), sizeof f);
+    const double value = f;
+    std::memcpy(wide, &value, sizeof value);
+    return;
+  }
+  // A date leads a timestamp whose time of day is 0; any other form is its
+  // own wide form.
+  std::memcpy(wide, narrow.data(), n);
 }
 
 }  // namespace velsrv

@@ -26,4 +26,9 @@ int16_t WideReadCType(int16_t c_type);
 BackendRc NarrowValue(int16_t c_type, const uint8_t* wide, uint16_t column,
                       std::vector<uint8_t>* out, DiagList* diags);
 
+// The other way: a value held in the form of `c_type` (as NarrowValue made
+// it) into `wide`, 16 bytes, in the form WideReadCType(c_type) reads, so
+// that it narrows again to the same value. Nothing is lost on the way.
+void WidenValue(int16_t c_type, const std::vector<uint8_t>& narrow, uint8_t* wide);
+
 }  // namespace velsrv

@@ -87,6 +87,14 @@ TEST(ValueNarrowing, AValueFitsItsFormOrSaysWhy) {
     EXPECT_EQ(diags.empty() ? std::string() : diags[0].sqlstate, c.sqlstate);
     if (c.rc != BackendRc::kError) {
       EXPECT_EQ(out, c.want);
+      // Rows held by the server are handed out again in the wide form: it
+      // narrows to the same value, without a word.
+      uint8_t again[16];
+      WidenValue(c.c_type, out, again);
+      std::vector<uint8_t> renarrowed;
+      DiagList none;
+      EXPECT_EQ(NarrowValue(c.c_type, again, 3, &renarrowed, &none), BackendRc::kSuccess);
+      EXPECT_EQ(renarrowed, c.want);
     }
     if (!diags.empty()) {
       EXPECT_NE(diags[0].text.find("column 3"), std::string::npos) << diags[0].text;
