@@ -10,8 +10,8 @@
 #include "driver/odbc/diag/sql_error.h"
 #include "driver/odbc/statement/stmt_handle.h"
 
-ServerBackends::ServerBackends(const char* sqlite_dsn, const char* postgres_dsn)
-    : sqlite_dsn_(sqlite_dsn), postgres_dsn_(postgres_dsn) {}
+ServerBackends::ServerBackends(const char* sqlite_dsn, const char* postgres_dsn, const char* driver)
+    : sqlite_dsn_(sqlite_dsn), postgres_dsn_(postgres_dsn), driver_(driver) {}
 
 ServerBackends::~ServerBackends() = default;
 
@@ -22,7 +22,7 @@ void ServerBackends::SetUp() {
     more.push_back({"postgres", postgres_->OdbcConnectionString()});
   else
     std::fprintf(stderr, "PostgreSQL: %s\n", postgres_->error().c_str());
-  testing_odbc::HarnessPaths paths{VELSRV_PATH, "", VEL_SQLITE_ODBC_DRIVER, ""};
+  testing_odbc::HarnessPaths paths{VELSRV_PATH, driver_, VEL_SQLITE_ODBC_DRIVER, ""};
   harness_ = std::make_unique<testing_odbc::OdbcHarness>(paths, sqlite_dsn_, more);
   // The user comes from the client's data source: a server data source
   // whose connect string held it would want a users list of velsrv.
@@ -42,9 +42,10 @@ void ServerBackends::Require(const char* dsn) const {
     GTEST_SKIP() << "PostgreSQL cannot run here: " << postgres_->error();
 }
 
-ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn) {
+ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
+                                  const char* driver) {
   return static_cast<ServerBackends*>(
-      ::testing::AddGlobalTestEnvironment(new ServerBackends(sqlite_dsn, postgres_dsn)));
+      ::testing::AddGlobalTestEnvironment(new ServerBackends(sqlite_dsn, postgres_dsn, driver)));
 }
 
 ServerSession::ServerSession(const char* dsn, const char* uid) {

@@ -25,7 +25,9 @@ inline SQLCHAR* Text(const char* text) {
 // second one in front of a private PostgreSQL; one for the whole program.
 class ServerBackends : public ::testing::Environment {
  public:
-  ServerBackends(const char* sqlite_dsn, const char* postgres_dsn);
+  // `driver`: the driver library the client data sources name, for tests
+  // through the driver manager; empty for the workers.
+  ServerBackends(const char* sqlite_dsn, const char* postgres_dsn, const char* driver = "");
   ~ServerBackends() override;
 
   void SetUp() override;
@@ -40,12 +42,14 @@ class ServerBackends : public ::testing::Environment {
  private:
   std::string sqlite_dsn_;
   std::string postgres_dsn_;
+  std::string driver_;
   std::unique_ptr<PrivatePostgres> postgres_;
   std::unique_ptr<testing_odbc::OdbcHarness> harness_;
 };
 
 // Registers the server for the whole program; call at namespace scope.
-ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn);
+ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
+                                  const char* driver = "");
 
 // A connected statement through the workers.
 class ServerSession {

@@ -98,6 +98,11 @@ int16_t LnaAllocConnect(LnaConnection** conn);
 void LnaFreeConnect(LnaConnection* conn);
 // 1 while the record holds an RPC connection.
 int LnaIsConnected(const LnaConnection* conn);
+// True for a diagnostic that says the data source's connection behind the
+// login is gone, and the open transaction with it: a connection exception
+// (class 08), or the backend's session ended by its operator or a crash
+// (PostgreSQL's 57P01, 57P02).
+bool LnaSaysConnectionLost(const char* sqlstate);
 
 // The client's saved diagnostic of the statement (else of the connection)
 // when one is waiting, else up to kLnaMaxDiagnostics of the server's.
@@ -127,6 +132,10 @@ int16_t LnaSetConnectOptionMP(LnaConnection* conn, uint16_t option, uintptr_t va
 int16_t LnaGetConnectOptionMP(LnaConnection* conn, uint16_t option, void* value, uint16_t* c_type);
 int16_t LnaGetInfoSP(LnaConnection* conn, uint16_t info_type, void* buffer, int32_t buffer_size,
                      int32_t* length, uint16_t* c_type);
+enum : uint16_t { kLnaCommit = 0, kLnaRollback = 1 };
+// A commit or rollback. After the server reported the data source's
+// connection lost (LnaSaysConnectionLost), a commit fails with that report
+// and a rollback warns with it (1).
 int16_t LnaTransactSP(LnaConnection* conn, uint16_t type);
 
 int16_t LnaAllocStmtSP(LnaConnection* conn, LnaStatement** stmt);

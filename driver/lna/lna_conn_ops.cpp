@@ -27,13 +27,14 @@ int16_t AfterStub(LnaConnection* conn, int16_t status, uint32_t procedure) {
 
 // A commit or rollback the server took after it had reported the data
 // source's connection gone ended nothing: the work went with the
-// connection, and that is what the application learns.
-int16_t RefuseLostTransaction(LnaConnection* conn, int16_t status) {
+// connection. A commit fails with that report; a rollback, whose purpose
+// holds, warns with it.
+int16_t AfterLostTransaction(LnaConnection* conn, uint16_t type, int16_t status) {
   LnaFieldGuard guard;
   if (!conn->source_lost) return status;
   conn->diag = conn->source_lost_reason;
   conn->diag_waiting = 1;
-  return kLnaFailed;
+  return type == kLnaCommit ? kLnaFailed : kLnaInfo;
 }
 
 // The text of an information value into the caller's buffer, cut to fit.
@@ -184,7 +185,7 @@ int16_t LnaTransactSP(LnaConnection* conn, uint16_t type) {
     result = _rpcLnaTransactSP(&conn->rpc, conn->server_conn, type);
     TraceReturn(trace, "_rpcLnaTransactSP", result);
     result = AfterStub(conn, result, kRpcTransact);
-    if (result == kLnaOk || result == kLnaInfo) result = RefuseLostTransaction(conn, result);
+    if (result == kLnaOk || result == kLnaInfo) result = AfterLostTransaction(conn, type, result);
   }
   TraceReturn(trace, "LnaTransactSP", result);
   return result;

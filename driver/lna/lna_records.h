@@ -68,8 +68,8 @@ struct LnaConnection {
   // in, of every call that runs no statement, the cancel route's included.
   uint32_t call_wait_ms;
   // Set when the server reported that the data source's connection behind
-  // this login is gone, with the first record that said so; a commit or
-  // rollback then fails with it (until the next login).
+  // this login is gone, with the first record that said so; a commit then
+  // fails with it, and a rollback warns with it (until the next login).
   uint32_t source_lost;
   LnaDiagRecord source_lost_reason;
   // The statement whose call is on the wire, for a cancel from another

@@ -1,0 +1,176 @@
+// How a connection's work ends, through the driver manager against a velsrv
+// on loopback in front of SQLite and of a private PostgreSQL: a backend that
+// dies inside a transaction.
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/server_backends.h"
+
+namespace {
+
+constexpr char kSqliteDsn[] = "VelEndLite";
+constexpr char kPostgresDsn[] = "VelEndPg";
+
+ServerBackends* const g_servers = AddServerBackends(kSqliteDsn, kPostgresDsn, VEL_DRIVER_PATH);
+
+// "SQLSTATE:text" of every diagnostic of a handle, in order.
+std::vector<std::string> Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+  std::vector<std::string> out;
+  SQLCHAR state[6] = {};
+  SQLCHAR text[1024] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  for (SQLSMALLINT i = 1;
+       SQL_SUCCEEDED(SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &length));
+       ++i)
+    out.push_back(std::string(reinterpret_cast<char*>(state)) + ":" +
+                  reinterpret_cast<char*>(text));
+  return out;
+}
+
+std::string FirstState(SQLSMALLINT type, SQLHANDLE handle) {
+  std::vector<std::string> all = Diagnostics(type, handle);
+  return all.empty() ? "" : all[0].substr(0, 5);
+}
+
+// A data source of the server with a login timeout of 1 s: whatever takes
+// longer outlasts it.
+std::string QuickDsn(bool postgres) {
+  static int n = 0;
+  std::string name = std::string(postgres ? kPostgresDsn : kSqliteDsn) + std::to_string(++n);
+  std::vector<std::string> extra = {"LoginTimeout=1"};
+  if (postgres) extra.push_back(std::string("UID=") + PrivatePostgres::kUser);
+  g_servers->harness().AddDsn(name, extra, postgres ? "postgres" : "");
+  return name;
+}
+
+// A connection through the driver manager, as an ODBC 3 application makes
+// it; what is left of it goes with the object.
+class Connection {
+ public:
+  explicit Connection(const std::string& dsn) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    connected = SQL_SUCCEEDED(SQLConnect(dbc, Text(dsn.c_str()), SQL_NTS, nullptr, 0, nullptr, 0));
+    if (connected) SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  }
+  ~Connection() {
+    if (dbc == SQL_NULL_HDBC) return;
+    if (connected) {
+      SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+      SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  SQLRETURN Run(const std::string& sql) {
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return SQLExecDirect(stmt, Text(sql.c_str()), SQL_NTS);
+  }
+  void MustRun(const std::string& sql) {
+    SQLRETURN rc = Run(sql);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc))
+        << sql << ": " << testing::PrintToString(Diagnostics(SQL_HANDLE_STMT, stmt));
+  }
+  // The first column of the first row as text; "" without a row.
+  std::string Value(const std::string& sql) {
+    std::string value;
+    if (SQL_SUCCEEDED(Run(sql)) && SQL_SUCCEEDED(SQLFetch(stmt))) {
+      char text[64] = {};
+      SQLLEN length = 0;
+      if (SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length))) value = text;
+    }
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    return value;
+  }
+  void AutocommitOff() {
+    ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+              SQL_SUCCESS);
+  }
+  // Disconnects and frees the handle here, for the test to see the results.
+  SQLRETURN Disconnect() {
+    SQLRETURN rc = SQLDisconnect(dbc);
+    disconnect_diagnostics = Diagnostics(SQL_HANDLE_DBC, dbc);
+    if (SQL_SUCCEEDED(rc)) connected = false;
+    return rc;
+  }
+  SQLRETURN Free() {
+    SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    if (rc == SQL_SUCCESS) {
+      dbc = SQL_NULL_HDBC;
+      SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    return rc;
+  }
+
+  SQLHENV env = SQL_NULL_HENV;
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  bool connected = false;
+  std::vector<std::string> disconnect_diagnostics;
+};
+
+// After PostgreSQL ended the backend inside a transaction, the connection
+// leaves its transaction once the loss is reported: a rollback reports it,
+// a commit fails, and the disconnect and the release of the handle succeed.
+// Nothing of the work lands.
+TEST(BackendLossTest, AConnectionWhoseBackendDiedIsReleased) {
+  g_servers->Require(kPostgresDsn);
+  struct Case {
+    SQLSMALLINT end;
+    bool statement_first;  // a statement learns of the loss before the end
+    SQLRETURN result;
+    // The end's first diagnostic. The warning of a successful end is not
+    // asserted: after the first end of a transaction on a connection the
+    // driver manager asks the driver for its cursor behaviour, and that
+    // call clears the warning before the application can read it.
+    const char* state;
+  } const cases[] = {
+      {SQL_ROLLBACK, false, SQL_ERROR, "57P01"},
+      {SQL_ROLLBACK, true, SQL_SUCCESS_WITH_INFO, nullptr},
+      {SQL_COMMIT, false, SQL_ERROR, "57P01"},
+      {SQL_COMMIT, true, SQL_ERROR, "57P01"},
+  };
+  const std::string dsn = QuickDsn(true);
+  Connection killer(dsn);
+  ASSERT_TRUE(killer.connected);
+  killer.MustRun("DROP TABLE IF EXISTS orphans");
+  killer.MustRun("CREATE TABLE orphans (id INTEGER)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.end == SQL_ROLLBACK ? "rollback" : "commit") +
+                 (c.statement_first ? " after a statement" : ""));
+    Connection writer(dsn);
+    ASSERT_TRUE(writer.connected);
+    writer.AutocommitOff();
+    std::string pid = writer.Value("SELECT pg_backend_pid()");
+    writer.MustRun("INSERT INTO orphans VALUES (1)");
+    EXPECT_EQ(killer.Value("SELECT pg_terminate_backend(" + pid + ")"), "1");
+    if (c.statement_first) {
+      EXPECT_EQ(writer.Run("INSERT INTO orphans VALUES (2)"), SQL_ERROR);
+      EXPECT_EQ(FirstState(SQL_HANDLE_STMT, writer.stmt), "57P01");
+    }
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, writer.dbc, c.end), c.result);
+    if (c.state != nullptr) {
+      EXPECT_EQ(FirstState(SQL_HANDLE_DBC, writer.dbc), c.state);
+    }
+    SQLRETURN disconnected = writer.Disconnect();
+    EXPECT_TRUE(disconnected == SQL_SUCCESS ||
+                (disconnected == SQL_SUCCESS_WITH_INFO && !writer.disconnect_diagnostics.empty() &&
+                 writer.disconnect_diagnostics[0].substr(0, 5) == "01002"))
+        << disconnected << testing::PrintToString(writer.disconnect_diagnostics);
+    EXPECT_EQ(writer.Free(), SQL_SUCCESS);
+  }
+  EXPECT_EQ(killer.Value("SELECT count(*) FROM orphans"), "0");
+  killer.MustRun("DROP TABLE orphans");
+}
+
+}  // namespace
