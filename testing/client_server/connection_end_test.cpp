@@ -1,13 +1,16 @@
 // How a connection's work ends, through the driver manager against a velsrv
-// on loopback in front of SQLite and of a private PostgreSQL: a backend that
-// dies inside a transaction.
+// on loopback in front of SQLite and of a private PostgreSQL: a commit that
+// takes longer than the login timeout, and a backend that dies inside a
+// transaction.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "testing/child_process.h"
 #include "testing/server_backends.h"
 
 namespace {
@@ -118,6 +121,116 @@ class Connection {
   bool connected = false;
   std::vector<std::string> disconnect_diagnostics;
 };
+
+// Another process holds a read lock on the SQLite database for `seconds`:
+// a commit there waits for it. Started by Hold, which returns once the lock
+// is taken; ended by Release.
+class SqliteReader {
+ public:
+  bool Hold(const std::string& database, int seconds) {
+    const std::string program =
+        "import sqlite3, sys, time\n"
+        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+        "c.execute('BEGIN')\n"
+        "c.execute('SELECT count(*) FROM slow').fetchall()\n"
+        "print('held', flush=True)\n"
+        "time.sleep(float(sys.argv[2]))\n"
+        "c.execute('COMMIT')\n";
+    pid_ = testing_child::Start(
+        {"/usr/bin/python3", "-c", program, database, std::to_string(seconds)}, &out_);
+    if (pid_ <= 0) return false;
+    char said[5] = {};
+    return read(out_, said, 4) == 4 && std::string(said) == "held";
+  }
+  void Release() {
+    if (pid_ <= 0) return;
+    std::string rest;
+    testing_child::Finish(pid_, out_, &rest);
+    pid_ = -1;
+  }
+  ~SqliteReader() { Release(); }
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+};
+
+class ConnectionEndTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { g_servers->Require(GetParam() ? kPostgresDsn : kSqliteDsn); }
+  bool postgres() const { return GetParam(); }
+};
+
+// A commit that takes longer than the login timeout (a deferred trigger in
+// PostgreSQL, another process's lock in SQLite) is waited for and reported
+// as the database did it: applied once, the connection still usable. With
+// a query timeout on the connection that passes first, its outcome is
+// unknown (08007), never a failure.
+TEST_P(ConnectionEndTest, ASlowCommitIsWaitedForAsAStatementIs) {
+  struct Case {
+    SQLULEN query_timeout;  // set on the connection; 0 none
+    SQLRETURN result;
+    const char* state;  // of the commit's first diagnostic, "" for none
+  } const cases[] = {
+      {0, SQL_SUCCESS, ""},
+      {1, SQL_ERROR, "08007"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query_timeout);
+    const std::string dsn = QuickDsn(postgres());
+    {
+      Connection setup(dsn);
+      ASSERT_TRUE(setup.connected)
+          << testing::PrintToString(Diagnostics(SQL_HANDLE_DBC, setup.dbc));
+      setup.MustRun("DROP TABLE IF EXISTS slow");
+      setup.MustRun("CREATE TABLE slow (id INTEGER)");
+      if (postgres()) {
+        setup.MustRun(
+            "CREATE OR REPLACE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS "
+            "$$ BEGIN PERFORM pg_sleep(2.5); RETURN NULL; END $$");
+        setup.MustRun(
+            "CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON slow DEFERRABLE INITIALLY "
+            "DEFERRED FOR EACH ROW EXECUTE FUNCTION slow_commit()");
+      }
+    }
+    Connection writer(dsn);
+    ASSERT_TRUE(writer.connected);
+    writer.AutocommitOff();
+    if (c.query_timeout != 0) {
+      // A statement option set on the connection: the default of all its
+      // statements (SQLite's driver warns that it changed its own).
+      ASSERT_TRUE(
+          SQL_SUCCEEDED(SQLSetConnectOption(writer.dbc, SQL_QUERY_TIMEOUT, c.query_timeout)))
+          << testing::PrintToString(Diagnostics(SQL_HANDLE_DBC, writer.dbc));
+    }
+    writer.MustRun("INSERT INTO slow VALUES (1)");
+    SQLFreeStmt(writer.stmt, SQL_CLOSE);
+    SqliteReader reader;
+    if (!postgres()) {
+      ASSERT_TRUE(reader.Hold(g_servers->harness().DatabasePath(), 3));
+    }
+
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, writer.dbc, SQL_COMMIT), c.result)
+        << testing::PrintToString(Diagnostics(SQL_HANDLE_DBC, writer.dbc));
+    EXPECT_EQ(FirstState(SQL_HANDLE_DBC, writer.dbc), c.state);
+    reader.Release();
+    if (c.result == SQL_SUCCESS) {
+      EXPECT_EQ(writer.Value("SELECT count(*) FROM slow"), "1");
+      EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, writer.dbc, SQL_COMMIT), SQL_SUCCESS);
+      EXPECT_EQ(writer.Disconnect(), SQL_SUCCESS);
+    } else {
+      // The connection is out of step with the server; it is released all
+      // the same.
+      EXPECT_EQ(writer.Disconnect(), SQL_SUCCESS_WITH_INFO);
+    }
+    EXPECT_EQ(writer.Free(), SQL_SUCCESS);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ConnectionEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "postgres" : "sqlite");
+                         });
 
 // After PostgreSQL ended the backend inside a transaction, the connection
 // leaves its transaction once the loss is reported: a rollback reports it,
