@@ -98,6 +98,9 @@ int16_t LnaAllocConnect(LnaConnection** conn);
 void LnaFreeConnect(LnaConnection* conn);
 // 1 while the record holds an RPC connection.
 int LnaIsConnected(const LnaConnection* conn);
+// 1 once a transport failure left the connection of no further use: every
+// operation then fails at once, and freeing a statement needs no request.
+uint32_t LnaIsBroken(const LnaConnection* conn);
 // True for a diagnostic that says the data source's connection behind the
 // login is gone, and the open transaction with it: a connection exception
 // (class 08), or the backend's session ended by its operator or a crash

@@ -1,7 +1,7 @@
 // How a connection's work ends, through the driver manager against a velsrv
 // on loopback in front of SQLite and of a private PostgreSQL: a commit that
-// takes longer than the login timeout, and a backend that dies inside a
-// transaction.
+// takes longer than the login timeout, a backend that dies inside a
+// transaction, and a disconnect from a server that stopped answering.
 #include <gtest/gtest.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -224,6 +224,49 @@ TEST_P(ConnectionEndTest, ASlowCommitIsWaitedForAsAStatementIs) {
       EXPECT_EQ(writer.Disconnect(), SQL_SUCCESS_WITH_INFO);
     }
     EXPECT_EQ(writer.Free(), SQL_SUCCESS);
+  }
+}
+
+// Against a server that stopped answering, a disconnect disconnects, within
+// the login timeout: with a statement that holds its server id, one
+// allocated after the stop, none, or a transaction that the broken
+// connection lost.
+TEST_P(ConnectionEndTest, ADisconnectFromASilentServerDisconnects) {
+  struct Case {
+    const char* name;
+    bool transaction;     // autocommit off, with a statement run
+    bool statement;       // a statement run before the stop is kept
+    bool allocate_after;  // a statement is allocated after the stop (and fails)
+  } const cases[] = {
+      {"a statement used before the stop", false, true, false},
+      {"a statement allocated after the stop", false, false, true},
+      {"no statement", false, false, false},
+      {"a transaction the broken connection lost", true, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Connection c(QuickDsn(postgres()));
+    ASSERT_TRUE(c.connected);
+    if (k.transaction) c.AutocommitOff();
+    if (k.statement) {
+      c.MustRun("SELECT 1");
+      SQLFreeStmt(c.stmt, SQL_CLOSE);
+    } else {
+      SQLFreeHandle(SQL_HANDLE_STMT, c.stmt);
+      c.stmt = SQL_NULL_HSTMT;
+    }
+    g_servers->harness().PauseServer();
+    if (k.allocate_after) {
+      SQLHSTMT late = SQL_NULL_HSTMT;
+      EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, c.dbc, &late), SQL_ERROR);
+    }
+    SQLRETURN rc = c.Disconnect();
+    SQLRETURN freed = c.Free();
+    g_servers->harness().ResumeServer();
+    EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO) << testing::PrintToString(c.disconnect_diagnostics);
+    ASSERT_FALSE(c.disconnect_diagnostics.empty());
+    EXPECT_EQ(c.disconnect_diagnostics[0].substr(0, 5), "01002");
+    EXPECT_EQ(freed, SQL_SUCCESS);
   }
 }
 
