@@ -173,9 +173,24 @@ bool OdbcHarness::StartServer() {
   return port_ != 0;
 }
 
+void OdbcHarness::PauseServer() const {
+  if (server_pid_ <= 0 || kill(server_pid_, SIGSTOP) != 0) return;
+  // The signal takes effect a moment later; a request sent before would
+  // still be answered.
+  int status = 0;
+  while (waitpid(server_pid_, &status, WUNTRACED) == server_pid_ && !WIFSTOPPED(status)) {
+  }
+}
+
+void OdbcHarness::ResumeServer() const {
+  if (server_pid_ > 0) kill(server_pid_, SIGCONT);
+}
+
 void OdbcHarness::StopServer() {
   if (server_pid_ > 0) {
     kill(server_pid_, SIGTERM);
+    // A paused server would never see it.
+    kill(server_pid_, SIGCONT);
     Wait(server_pid_);
     server_pid_ = -1;
   }

@@ -57,6 +57,11 @@ class OdbcHarness {
   // The server's SQLite database file.
   std::string DatabasePath() const;
 
+  // Stops the server where it stands, once it has stopped (it keeps its
+  // connections and answers nothing), and lets it go on.
+  void PauseServer() const;
+  void ResumeServer() const;
+
   // Adds a client data source on the same server; `extra` lines are
   // appended to its section ("Key=Value"). It reaches `server_dsn`, the
   // SQLite one when empty.

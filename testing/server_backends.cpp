@@ -11,10 +11,11 @@
 #include "driver/odbc/statement/stmt_handle.h"
 
 ServerBackends::ServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
-                               const char* sqlite_step_dsn)
+                               const char* sqlite_step_dsn, const char* driver)
     : sqlite_dsn_(sqlite_dsn),
       postgres_dsn_(postgres_dsn),
-      sqlite_step_dsn_(sqlite_step_dsn != nullptr ? sqlite_step_dsn : "") {}
+      sqlite_step_dsn_(sqlite_step_dsn != nullptr ? sqlite_step_dsn : ""),
+      driver_(driver) {}
 
 ServerBackends::~ServerBackends() = default;
 
@@ -28,7 +29,7 @@ void ServerBackends::SetUp() {
     more.push_back({"postgres", postgres_->OdbcConnectionString()});
   else
     std::fprintf(stderr, "PostgreSQL: %s\n", postgres_->error().c_str());
-  testing_odbc::HarnessPaths paths{VELSRV_PATH, "", VEL_SQLITE_ODBC_DRIVER, ""};
+  testing_odbc::HarnessPaths paths{VELSRV_PATH, driver_, VEL_SQLITE_ODBC_DRIVER, ""};
   harness_ = std::make_unique<testing_odbc::OdbcHarness>(paths, sqlite_dsn_, more);
   // The user comes from the client's data source: a server data source
   // whose connect string held it would want a users list of velsrv.
@@ -50,9 +51,9 @@ void ServerBackends::Require(const char* dsn) const {
 }
 
 ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
-                                  const char* sqlite_step_dsn) {
+                                  const char* sqlite_step_dsn, const char* driver) {
   return static_cast<ServerBackends*>(::testing::AddGlobalTestEnvironment(
-      new ServerBackends(sqlite_dsn, postgres_dsn, sqlite_step_dsn)));
+      new ServerBackends(sqlite_dsn, postgres_dsn, sqlite_step_dsn, driver)));
 }
 
 ServerSession::ServerSession(const char* dsn, const char* uid) {

@@ -27,8 +27,10 @@ inline SQLCHAR* Text(const char* text) {
 // time (the SQLite driver's StepAPI), computing each row as it is fetched.
 class ServerBackends : public ::testing::Environment {
  public:
+  // `driver`: the driver library the client data sources name, for tests
+  // through the driver manager; empty for the workers.
   ServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
-                 const char* sqlite_step_dsn = nullptr);
+                 const char* sqlite_step_dsn = nullptr, const char* driver = "");
   ~ServerBackends() override;
 
   void SetUp() override;
@@ -44,13 +46,14 @@ class ServerBackends : public ::testing::Environment {
   std::string sqlite_dsn_;
   std::string postgres_dsn_;
   std::string sqlite_step_dsn_;
+  std::string driver_;
   std::unique_ptr<PrivatePostgres> postgres_;
   std::unique_ptr<testing_odbc::OdbcHarness> harness_;
 };
 
 // Registers the server for the whole program; call at namespace scope.
 ServerBackends* AddServerBackends(const char* sqlite_dsn, const char* postgres_dsn,
-                                  const char* sqlite_step_dsn = nullptr);
+                                  const char* sqlite_step_dsn = nullptr, const char* driver = "");
 
 // A connected statement through the workers.
 class ServerSession {

@@ -98,6 +98,14 @@ int16_t LnaAllocConnect(LnaConnection** conn);
 void LnaFreeConnect(LnaConnection* conn);
 // 1 while the record holds an RPC connection.
 int LnaIsConnected(const LnaConnection* conn);
+// 1 once a transport failure left the connection of no further use: every
+// operation then fails at once, and freeing a statement needs no request.
+uint32_t LnaIsBroken(const LnaConnection* conn);
+// True for a diagnostic that says the data source's connection behind the
+// login is gone, and the open transaction with it: a connection exception
+// (class 08), or the backend's session ended by its operator or a crash
+// (PostgreSQL's 57P01, 57P02).
+bool LnaSaysConnectionLost(const char* sqlstate);
 
 // The client's saved diagnostic of the statement (else of the connection)
 // when one is waiting, else up to kLnaMaxDiagnostics of the server's.
@@ -107,7 +115,7 @@ int16_t LnaGetDiagnostics(LnaConnection* conn, LnaStatement* stmt, LnaDiagRecord
 // The application's login timeout in seconds for the next login (0: the
 // data source's LoginTimeout, else 30 seconds): it bounds the connect, the
 // greeting and the login's reply together, and then the reply of every call
-// that runs no statement.
+// that runs no statement, but for commit and rollback.
 void LnaSetLoginTimeout(LnaConnection* conn, uint32_t seconds);
 // The login. The completed connection string goes to conn_out (out_size
 // bytes); the arrays are the caller's (MemFree).
@@ -127,7 +135,17 @@ int16_t LnaSetConnectOptionMP(LnaConnection* conn, uint16_t option, uintptr_t va
 int16_t LnaGetConnectOptionMP(LnaConnection* conn, uint16_t option, void* value, uint16_t* c_type);
 int16_t LnaGetInfoSP(LnaConnection* conn, uint16_t info_type, void* buffer, int32_t buffer_size,
                      int32_t* length, uint16_t* c_type);
+enum : uint16_t { kLnaCommit = 0, kLnaRollback = 1 };
+// A commit or rollback. Its reply is waited for as a statement's is, for
+// the timeout LnaSetTransactTimeout gave, else as long as the connection
+// lives; a wait that passes, or a connection that fails, before the reply
+// leaves the outcome unknown: -20 with SQLSTATE 08007, and the connection
+// broken. After the server reported the data source's connection lost
+// (LnaSaysConnectionLost), a commit fails with that report and a rollback
+// warns with it (1).
 int16_t LnaTransactSP(LnaConnection* conn, uint16_t type);
+// The timeout in seconds of the next commits and rollbacks (0: none).
+void LnaSetTransactTimeout(LnaConnection* conn, uint32_t seconds);
 
 int16_t LnaAllocStmtSP(LnaConnection* conn, LnaStatement** stmt);
 // Option 0 closes the result, 1 drops the record (the handle is gone after

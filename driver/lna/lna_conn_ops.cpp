@@ -9,6 +9,7 @@
 #include "driver/lna/lna_shared_state.h"
 #include "driver/lna/lna_trace_args.h"
 #include "driver/lna/option_stubs.h"
+#include "driver/lna/rpc_call.h"
 #include "wire/protocol.h"
 
 namespace {
@@ -25,15 +26,28 @@ int16_t AfterStub(LnaConnection* conn, int16_t status, uint32_t procedure) {
   return status;
 }
 
+// A commit or rollback is the application's work, not housekeeping: its
+// reply is waited for as a statement's is, for the transaction's timeout,
+// else as long as the connection lives. Nothing can call it back (a cancel
+// reaches statements only), so no cancel is sent when the wait passes.
+int16_t SendTransact(LnaConnection* conn, uint16_t type) {
+  RpcStatementWait wait{conn->rpc, conn->transact_wait_ms, nullptr, nullptr, 0};
+  RpcStatementWait* outer = RpcSetStatementWait(&wait);
+  int16_t result = _rpcLnaTransactSP(&conn->rpc, conn->server_conn, type);
+  RpcSetStatementWait(outer);
+  return result;
+}
+
 // A commit or rollback the server took after it had reported the data
 // source's connection gone ended nothing: the work went with the
-// connection, and that is what the application learns.
-int16_t RefuseLostTransaction(LnaConnection* conn, int16_t status) {
+// connection. A commit fails with that report; a rollback, whose purpose
+// holds, warns with it.
+int16_t AfterLostTransaction(LnaConnection* conn, uint16_t type, int16_t status) {
   LnaFieldGuard guard;
   if (!conn->source_lost) return status;
   conn->diag = conn->source_lost_reason;
   conn->diag_waiting = 1;
-  return kLnaFailed;
+  return type == kLnaCommit ? kLnaFailed : kLnaInfo;
 }
 
 // The text of an information value into the caller's buffer, cut to fit.
@@ -181,11 +195,16 @@ int16_t LnaTransactSP(LnaConnection* conn, uint16_t type) {
   if (result == kLnaOk) {
     TracePrintf(trace, "_rpcLnaTransactSP(0x%08lx, 0x%08lx, %u)\n", TraceAddr(conn->rpc),
                 static_cast<unsigned long>(conn->server_conn), type);
-    result = _rpcLnaTransactSP(&conn->rpc, conn->server_conn, type);
+    result = SendTransact(conn, type);
     TraceReturn(trace, "_rpcLnaTransactSP", result);
-    result = AfterStub(conn, result, kRpcTransact);
-    if (result == kLnaOk || result == kLnaInfo) result = RefuseLostTransaction(conn, result);
+    if (result == kLnaFailed) PostUnknownOutcome(conn, kRpcTransact);
+    if (result == kLnaOk || result == kLnaInfo) result = AfterLostTransaction(conn, type, result);
   }
   TraceReturn(trace, "LnaTransactSP", result);
   return result;
+}
+
+void LnaSetTransactTimeout(LnaConnection* conn, uint32_t seconds) {
+  if (conn == nullptr) return;
+  conn->transact_wait_ms = seconds > UINT32_MAX / 1000 ? UINT32_MAX : seconds * 1000;
 }

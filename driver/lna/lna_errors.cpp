@@ -121,12 +121,17 @@ int16_t RefuseBroken(LnaConnection* conn, LnaStatement* stmt, int32_t location) 
   return kLnaFailed;
 }
 
-bool LnaTransportDiagnostic(uint32_t procedure, LnaDiagRecord* out) {
+namespace {
+
+// The SQLSTATE and message of the thread's last transport error for a
+// failure of `procedure`; false when none is set.
+bool TransportReason(uint32_t procedure, char (&sqlstate)[kSqlStateLength + 1],
+                     char (&message)[kLnaDiagTextMax + 1]) {
   uint32_t code = TlsSlotGet();
   if (code == 0) return false;
 
-  char sqlstate[kSqlStateLength + 1] = "";
-  char message[kLnaDiagTextMax + 1] = "";
+  sqlstate[0] = '\0';
+  message[0] = '\0';
   char text[kLnaDiagTextMax + 1];
   uint32_t number = kLnaMsgNetwork;
   switch (code) {
@@ -182,6 +187,15 @@ bool LnaTransportDiagnostic(uint32_t procedure, LnaDiagRecord* out) {
     AppendDiagText(message, text);
   }
   if (sqlstate[0] == '\0') LnaMessageText(kLnaMsgSqlState, sqlstate, sizeof sqlstate);
+  return true;
+}
+
+}  // namespace
+
+bool LnaTransportDiagnostic(uint32_t procedure, LnaDiagRecord* out) {
+  char sqlstate[kSqlStateLength + 1];
+  char message[kLnaDiagTextMax + 1];
+  if (!TransportReason(procedure, sqlstate, message)) return false;
   *out = MakeLnaDiagnostic(sqlstate, kLocTransportBase + static_cast<int32_t>(procedure), message);
   return true;
 }
@@ -192,4 +206,25 @@ void PostTransportError(LnaConnection* conn, LnaStatement* stmt, uint32_t proced
   Store(conn, stmt, made);
   LnaConnection* owner = conn != nullptr ? conn : (stmt != nullptr ? stmt->conn : nullptr);
   LnaSetBroken(owner, 1);
+}
+
+void PostUnknownOutcome(LnaConnection* conn, uint32_t procedure) {
+  char reason_state[kSqlStateLength + 1];
+  char reason[kLnaDiagTextMax + 1];
+  if (!TransportReason(procedure, reason_state, reason)) return;
+  char primary[kLnaDiagTextMax + 1];
+  LnaMessageText(kLnaMsgConnFailedInTxn, primary, sizeof primary);
+  char sqlstate[kSqlStateLength + 1];
+  CopySqlState(sqlstate, primary);
+  char unknown[kLnaDiagTextMax + 1];
+  LnaMessageText(kLnaMsgOutcomeUnknown, unknown, sizeof unknown);
+  char text[kLnaDiagTextMax + 1] = "";
+  AppendDiagText(text, AfterSqlState(primary));
+  AppendDiagText(text, " ");
+  AppendDiagText(text, unknown);
+  AppendDiagText(text, " ");
+  AppendDiagText(text, reason);
+  Store(conn, nullptr,
+        MakeLnaDiagnostic(sqlstate, kLocTransportBase + static_cast<int32_t>(procedure), text));
+  LnaSetBroken(conn, 1);
 }

@@ -13,6 +13,7 @@
 enum : uint32_t {
   kLnaMsgDisconnect = 5101,
   kLnaMsgTruncated = 5102,
+  kLnaMsgConnFailedInTxn = 5111,
   kLnaMsgGeneric = 5135,
   kLnaMsgNoMemory = 5136,
   kLnaMsgBadAttr = 5175,
@@ -37,6 +38,7 @@ enum : uint32_t {
   kLnaMsgUnknownHost = 0x80001FC4u,
   kLnaMsgNoReply = 0x80001FC5u,
   kLnaMsgCancelRefused = 0x80001FC6u,
+  kLnaMsgOutcomeUnknown = 0x80001FC7u,
 };
 
 // Location numbers: the native number of a client-made diagnostic.
@@ -106,6 +108,10 @@ bool LnaTransportDiagnostic(uint32_t procedure, LnaDiagRecord* out);
 // is set, saves its diagnostic at 2000 + procedure and marks the connection
 // broken; otherwise does nothing (the server's own failure).
 void PostTransportError(LnaConnection* conn, LnaStatement* stmt, uint32_t procedure);
+// The same after a commit or rollback returned -20, which cannot be told
+// from one the server applied: 5111 (08007) with the text of
+// 0x80001FC7 and the transport error's own, at 2000 + procedure.
+void PostUnknownOutcome(LnaConnection* conn, uint32_t procedure);
 // The refusal of every remote operation on a broken connection: 5135 with
 // the text of 8124 at `location`; -20.
 int16_t RefuseBroken(LnaConnection* conn, LnaStatement* stmt, int32_t location);

@@ -65,11 +65,15 @@ struct LnaConnection {
   // source's LoginTimeout.
   uint32_t login_wait_ms;
   // What the login waited for at most (0: no bound): the bound, once logged
-  // in, of every call that runs no statement, the cancel route's included.
+  // in, of every call that runs no statement but a commit or rollback, the
+  // cancel route's included.
   uint32_t call_wait_ms;
+  // How long a commit or rollback waits for its reply (0: as long as the
+  // connection lives).
+  uint32_t transact_wait_ms;
   // Set when the server reported that the data source's connection behind
-  // this login is gone, with the first record that said so; a commit or
-  // rollback then fails with it (until the next login).
+  // this login is gone, with the first record that said so; a commit then
+  // fails with it, and a rollback warns with it (until the next login).
   uint32_t source_lost;
   LnaDiagRecord source_lost_reason;
   // The statement whose call is on the wire, for a cancel from another

@@ -21,7 +21,6 @@ class LnaFieldGuard {
   std::lock_guard<std::mutex> guard_;
 };
 
-uint32_t LnaIsBroken(const LnaConnection* conn);
 void LnaSetBroken(LnaConnection* conn, uint32_t broken);
 // The asynchronous state, read once.
 uint32_t LnaAsyncState(const LnaConnection* conn);

@@ -2,8 +2,9 @@
 // login within its timeout, and a statement's query timeout cancels its
 // call through the cancel route and ends it with S1T00, the connection
 // still usable. Once logged in, a call that runs no statement waits at most
-// the login's wait and leaves a silent server's connection broken; the
-// cancel route is bounded too, and says when it could not cancel.
+// the login's wait and leaves a silent server's connection broken, but a
+// commit or rollback waits as a statement does; the cancel route is bounded
+// too, and says when it could not cancel.
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -117,8 +118,6 @@ TEST_F(WaitTest, ACallThatRunsNoStatementEndsAtTheCallWait) {
        [](LnaConnection*, LnaStatement* s) { return LnaFreeStmtSP(s, 0); }},
       {"cancel a statement", kRpcCancel, true,
        [](LnaConnection*, LnaStatement* s) { return LnaCancelSP(s); }},
-      {"roll back", kRpcTransact, false,
-       [](LnaConnection* c, LnaStatement*) { return LnaTransactSP(c, 1); }},
       {"get information", kRpcGetInfo, false,
        [](LnaConnection* c, LnaStatement*) {
          char buffer[64];
@@ -146,6 +145,58 @@ TEST_F(WaitTest, ACallThatRunsNoStatementEndsAtTheCallWait) {
     } else {
       EXPECT_EQ(LnaIsConnected(conn), 0);
     }
+    Free(conn);
+  }
+}
+
+// A commit or rollback is the application's work: like a statement it
+// waits beyond the call wait, as long as the connection lives unless a
+// timeout says otherwise.
+TEST_F(WaitTest, ACommitOrRollbackOutlastsTheCallWait) {
+  for (uint16_t type : {kLnaCommit, kLnaRollback}) {
+    SCOPED_TRACE(type);
+    ScriptedPeer peer({Steps({{ExpectRequest(), StallMs(900), Reply(ReplyBytes(0, {}))}})});
+    LnaConnection* conn = Connected(peer);
+    SetCallWait(conn, 300);
+    EXPECT_EQ(LnaTransactSP(conn, type), kLnaOk);
+    EXPECT_EQ(LnaIsBroken(conn), 0u);
+    EXPECT_TRUE(peer.AllStepsPassed());
+    Free(conn);
+  }
+}
+
+// Once a commit or rollback is sent, a reply that does not come cannot be
+// told from one the server applied: the outcome is unknown (08007), with
+// the reason, and the connection is out of step with the server.
+TEST_F(WaitTest, ACommitOrRollbackWithoutItsReplyHasAnUnknownOutcome) {
+  struct Case {
+    const char* name;
+    uint16_t type;
+    Script script;
+    uint32_t timeout_s;  // the transaction's timeout
+    uint32_t reason;     // the message that says why
+  };
+  const Case cases[] = {
+      {"the commit's timeout passes", kLnaCommit,
+       Steps({{ExpectRequest(), SilentUntilHangUp(4000)}}), 1, 0x80001FC5u},
+      {"the rollback's timeout passes", kLnaRollback,
+       Steps({{ExpectRequest(), SilentUntilHangUp(4000)}}), 1, 0x80001FC5u},
+      {"the server hangs up during the commit", kLnaCommit,
+       Steps({{ExpectRequest(), testing_peer::CloseConnection()}}), 0, 8113},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPeer peer({c.script});
+    LnaConnection* conn = Connected(peer);
+    SetCallWait(conn, 300);
+    LnaSetTransactTimeout(conn, c.timeout_s);
+    EXPECT_EQ(LnaTransactSP(conn, c.type), kLnaFailed);
+    EXPECT_EQ(LnaIsBroken(conn), 1u);
+    LnaDiagRecord d = Diagnostic(conn, nullptr);
+    EXPECT_STREQ(d.sqlstate, "08007");
+    EXPECT_EQ(d.native_error, 2000 + static_cast<int32_t>(kRpcTransact));
+    EXPECT_EQ(std::string(d.text),
+              Prefixed(Text(5111).substr(5) + " " + Text(0x80001FC7u) + " " + Text(c.reason)));
     Free(conn);
   }
 }

@@ -147,9 +147,10 @@ TEST_F(VelsrvCallTest, TheFirstBlockComesInTheShapeTheClientReadsIn) {
   }
 }
 
-// A server that goes away breaks the connection at the next call; from
-// then on every operation is refused without a request (one would fail with
-// a transport diagnostic instead), and the logout closes locally.
+// A server that goes away breaks the connection at the next call (a
+// commit, whose outcome the client then cannot know); from then on every
+// operation is refused without a request (one would fail with a transport
+// diagnostic instead), and the logout closes locally.
 TEST_F(VelsrvCallTest, VanishedServerBreaksTheConnection) {
   Velsrv server;
   LnaConnection* conn = NewRecord();
@@ -160,7 +161,7 @@ TEST_F(VelsrvCallTest, VanishedServerBreaksTheConnection) {
   EXPECT_EQ(LnaTransactSP(conn, 0), kLnaFailed);
   EXPECT_EQ(LnaIsBroken(conn), 1u);
   LnaDiagRecord d = Diagnostic(conn, nullptr);
-  EXPECT_STREQ(d.sqlstate, "08S01");
+  EXPECT_STREQ(d.sqlstate, "08007");
   EXPECT_EQ(d.native_error, 2046);
 
   const std::string dead = Prefixed(Text(8124));

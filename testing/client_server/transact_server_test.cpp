@@ -167,17 +167,25 @@ TEST_P(TransactServerTest, StatementTextReachesTheServerTranslated) {
             stored);
 }
 
-// A transaction whose backend connection died cannot be ended: neither a
-// rollback nor a commit may report success, also after a statement learnt
-// of the loss first (the backend's driver then answers the end with
-// success).
-TEST_F(BackendLossTest, EndingATransactionWhoseBackendDiedFails) {
+// A transaction whose backend connection died is over: a commit never
+// reports success (the backend's driver answers one with success once a
+// statement learnt of the loss first), a rollback reports the loss, and the
+// connection leaves its transaction so that it can be released. Nothing of
+// the work lands.
+TEST_F(BackendLossTest, ATransactionWhoseBackendDiedIsOverAndNothingOfItLands) {
   g_servers->Require(kPostgres.dsn);
   struct Case {
     SQLUSMALLINT end;
     bool statement_first;
+    SQLRETURN result;  // of the first end and of a second one
+    SQLRETURN again;
   } const cases[] = {
-      {SQL_ROLLBACK, false}, {SQL_ROLLBACK, true}, {SQL_COMMIT, false}, {SQL_COMMIT, true}};
+      // The backend's own rollback or commit meets the loss first.
+      {SQL_ROLLBACK, false, SQL_ERROR, SQL_SUCCESS_WITH_INFO},
+      {SQL_COMMIT, false, SQL_ERROR, SQL_ERROR},
+      {SQL_ROLLBACK, true, SQL_SUCCESS_WITH_INFO, SQL_SUCCESS_WITH_INFO},
+      {SQL_COMMIT, true, SQL_ERROR, SQL_ERROR},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.end == SQL_ROLLBACK ? "rollback" : "commit") +
                  (c.statement_first ? " after a statement" : ""));
@@ -191,17 +199,22 @@ TEST_F(BackendLossTest, EndingATransactionWhoseBackendDiedFails) {
     std::vector<std::string> pid = writer.Column("SELECT pg_backend_pid()");
     ASSERT_EQ(pid.size(), 1u);
     writer.Run("INSERT INTO orphans VALUES (1)");
+    EXPECT_EQ(writer.conn()->state, kConnInTransaction);
     killer.Column("SELECT pg_terminate_backend(" + pid[0] + ")");
     if (c.statement_first) {
       EXPECT_EQ(SQLExecDirectImpl(writer.stmt(), Text("INSERT INTO orphans VALUES (2)"), SQL_NTS),
                 SQL_ERROR);
-      writer.Messages();
-    }
-    EXPECT_EQ(SQLTransactImpl(SQL_NULL_HENV, writer.conn(), c.end), SQL_ERROR);
-    States messages = writer.ConnMessages();
-    ASSERT_FALSE(messages.empty());
-    if (c.statement_first) {
+      States messages = writer.Messages();
+      ASSERT_FALSE(messages.empty());
       EXPECT_EQ(messages[0].substr(0, 5), "57P01") << messages[0];
+      EXPECT_NE(writer.conn()->state, kConnInTransaction);
+    }
+    for (SQLRETURN want : {c.result, c.again}) {
+      EXPECT_EQ(SQLTransactImpl(SQL_NULL_HENV, writer.conn(), c.end), want);
+      States messages = writer.ConnMessages();
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(messages[0].substr(0, 5), "57P01") << messages[0];
+      EXPECT_NE(writer.conn()->state, kConnInTransaction);
     }
   }
   Session reader(kPostgres);

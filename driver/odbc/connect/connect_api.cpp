@@ -6,6 +6,7 @@
 
 #include "common/rec_array.h"
 #include "common/trace.h"
+#include "driver/lna/lna_call.h"
 #include "driver/odbc/connect/conn_string.h"
 #include "driver/odbc/connect/connect_steps.h"
 #include "driver/odbc/connect/connect_trace.h"
@@ -41,7 +42,11 @@ void StoreKeyword(DrvConn* connection, uint32_t index, const char* value) {
 bool FreeAllStatements(DrvConn* connection) {
   while (connection->statements != nullptr && ArrCount(connection->statements) > 0) {
     DrvStmt* first = *static_cast<DrvStmt**>(ArrAt(connection->statements, 0));
-    if (SQLFreeStmtImpl(first, SQL_DROP) == SQL_ERROR) return false;
+    if (SQLFreeStmtImpl(first, SQL_DROP) != SQL_ERROR) continue;
+    // A server that did not answer left the connection broken: the
+    // statement goes with it, freed without a request.
+    if (!LnaIsBroken(connection->lna) || SQLFreeStmtImpl(first, SQL_DROP) == SQL_ERROR)
+      return false;
   }
   return true;
 }
@@ -113,7 +118,11 @@ SQLRETURN DriverConnect(DrvConn* connection, SQLHWND hwnd, SQLCHAR* szConnStrOut
 // SQLDisconnect after its entry line.
 SQLRETURN Disconnect(DrvConn* connection) {
   SQLRETURN result = SQL_SUCCESS;
-  switch (connection->state) {
+  uint16_t state = connection->state;
+  // A transaction whose connection broke is lost: nothing can end it, and
+  // the disconnect says that it was rolled back (01002).
+  if (state == kConnInTransaction && LnaIsBroken(connection->lna)) state = kConnWithStmts;
+  switch (state) {
     case kConnConnected:
     case kConnWithStmts:
       // Translation libraries belong to the login: an empty name unloads.

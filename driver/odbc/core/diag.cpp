@@ -5,6 +5,7 @@
 
 #include "common/memory.h"
 #include "common/rec_array.h"
+#include "driver/lna/lna_call.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_env.h"
 #include "driver/odbc/core/drv_stmt.h"
@@ -145,7 +146,8 @@ int32_t PostStmtStateError(DrvStmt* statement, const char* sqlstate, int32_t nat
 }
 
 uint16_t StateAfterSqlState(uint16_t state, const char* sqlstate) {
-  return sqlstate != nullptr && std::strcmp(sqlstate, "40001") == 0
-             ? static_cast<uint16_t>(kConnConnected)
-             : state;
+  if (sqlstate == nullptr) return state;
+  bool ended = std::strcmp(sqlstate, "40001") == 0 ||
+               (state == kConnInTransaction && LnaSaysConnectionLost(sqlstate));
+  return ended ? static_cast<uint16_t>(kConnConnected) : state;
 }

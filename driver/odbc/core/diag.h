@@ -63,5 +63,7 @@ int32_t PostDbcStateError(DrvConn* connection, const char* sqlstate, int32_t nat
 int32_t PostStmtStateError(DrvStmt* statement, const char* sqlstate, int32_t native,
                            const char* text);
 
-// 3 (connected, no open transaction) after "40001", else `state`.
+// 3 (connected, no open transaction) after "40001", and from an open
+// transaction (5) after a diagnostic that says the connection behind it is
+// lost (class 08, 57P01, 57P02): that transaction is over. Else `state`.
 uint16_t StateAfterSqlState(uint16_t state, const char* sqlstate);

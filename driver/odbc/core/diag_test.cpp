@@ -133,7 +133,10 @@ TEST_F(DiagTest, ClearingEmptiesEveryGivenHandle) {
   DestroyDiagList(statement.diagnostics);
 }
 
-TEST_F(DiagTest, SerializationFailureEndsTheTransaction) {
+// A serialization failure ends the transaction; so does a connection lost
+// under it, which leaves any other state alone (a refused login is not a
+// connection).
+TEST_F(DiagTest, SerializationFailureOrALostConnectionEndsTheTransaction) {
   struct Case {
     uint16_t state;
     const char* sqlstate;
@@ -141,6 +144,8 @@ TEST_F(DiagTest, SerializationFailureEndsTheTransaction) {
   };
   const Case cases[] = {
       {5, "40001", 3}, {4, "40001", 3}, {5, "40000", 5}, {4, "S1000", 4}, {1, "4000", 1},
+      {5, "08S01", 3}, {5, "08007", 3}, {5, "57P01", 3}, {5, "57P02", 3}, {5, "57P03", 5},
+      {5, "S1T00", 5}, {4, "08S01", 4}, {1, "08001", 1}, {2, "08004", 2},
   };
   for (const Case& c : cases) {
     DrvConn connection = {};

@@ -193,6 +193,9 @@ const MsgDefault kDrvMessages[] = {
      "be running."},
     {0x80001FC6u, "VEL_LNA_ERR_CANCEL_REFUSED",
      "VeltoServer did not accept the cancel; the statement may still be running."},
+    {0x80001FC7u, "VEL_LNA_ERR_OUTCOME_UNKNOWN",
+     "Whether the server committed or rolled back the transaction is not known: check the data "
+     "before you repeat its work."},
 
     // The logon dialog.
     {kMsgIdsMsgTitle, "VEL_IDS_MSGTITLE", "Logon to "},

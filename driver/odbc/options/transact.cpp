@@ -11,16 +11,24 @@
 #include "driver/odbc/core/handle_entry.h"
 #include "driver/odbc/core/message_ids.h"
 #include "driver/odbc/core/rpc_status.h"
+#include "driver/odbc/core/stmt_options.h"
 #include "driver/odbc/diag/trace_addr.h"
 
 namespace {
 
+// A commit or rollback waits as the connection's statements do: for the
+// query timeout set on the connection, else as long as it takes.
+int16_t EndTransaction(DrvConn* connection, uint16_t type) {
+  LnaSetTransactTimeout(connection->lna, connection->stmt_defaults.slot[kOptQueryTimeout]);
+  return LnaTransactSP(connection->lna, type);
+}
+
 SQLRETURN DrvCommit(DrvConn* connection) {
-  return DrvMapRpcStatus(connection, LnaTransactSP(connection->lna, SQL_COMMIT));
+  return DrvMapRpcStatus(connection, EndTransaction(connection, kLnaCommit));
 }
 
 SQLRETURN DrvRollback(DrvConn* connection) {
-  return DrvMapRpcStatus(connection, LnaTransactSP(connection->lna, SQL_ROLLBACK));
+  return DrvMapRpcStatus(connection, EndTransaction(connection, kLnaRollback));
 }
 
 SQLRETURN Transact(DrvConn* connection, SQLUSMALLINT type) {
