@@ -67,8 +67,20 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
       return &login_deadline;
     };
     while ((r = frames.Read(config.max_request_bytes, timeout_ms, request, bound())) ==
-           FrameResult::kOk) {
-      if (Dispatch(*session, request, reply) != DispatchOutcome::kReply) {
+               FrameResult::kOk ||
+           r == FrameResult::kTooLarge) {
+      DispatchOutcome outcome;
+      if (r == FrameResult::kOk) {
+        outcome = Dispatch(*session, request, reply);
+      } else {
+        Log(LogLevel::kWarning, "connection from " + session->peer_address() + ": request of " +
+                                    std::to_string(frames.refused_length()) +
+                                    " bytes refused (max_request_bytes " +
+                                    std::to_string(config.max_request_bytes) + ")");
+        outcome = DispatchRefused(*session, request, frames.refused_length(),
+                                  config.max_request_bytes, reply);
+      }
+      if (outcome != DispatchOutcome::kReply) {
         if (session->refusal().empty())
           Log(LogLevel::kWarning,
               "connection from " + session->peer_address() + " closed: bad request");
