@@ -879,6 +879,7 @@ template <typename Record>
 std::function<bool(MsgBuf*)> Whole(uint32_t procedure = 0) {
   return [procedure](MsgBuf* b) {
     DecodedRecord<Record> r;
+    static_cast<void>(procedure);  // read by the execution replies only
     if constexpr (requires { r.record.procedure; }) r.record.procedure = procedure;
     if constexpr (requires { r.record.executed; }) r.record.executed.procedure = procedure;
     return Decode(b, &r.record) && MsgBufAllRead(b);
