@@ -169,7 +169,7 @@ grep -qx "$installed_config" "$work/control/conffiles" || fail "the configuratio
 # change it only say what they were asked.
 stubs=$work/stubs
 mkdir -p "$stubs"
-for command in adduser getent install systemctl; do
+for command in adduser getent install start-stop-daemon systemctl; do
   printf '#!/bin/sh\necho %s "$@" >>"%s"\nexit 0\n' "$command" "$work/commands" >"$stubs/$command"
   chmod +x "$stubs/$command"
 done
@@ -185,6 +185,9 @@ grep -qx "install -d -m 750 -o velsrv -g velsrv $DPKG_ROOT/var/lib/velsrv" "$wor
   { cat "$work/commands" >&2; fail "postinst made no /var/lib/velsrv"; }
 PATH=$stubs:$PATH sh "$work/control/prerm" remove
 ! odbcinst -q -d -n "Velto Client" >/dev/null 2>&1 || fail "prerm left the driver registered"
+# Also where no systemd runs, every velsrv of the package is stopped.
+grep -q "^start-stop-daemon --stop .*--exec $DPKG_ROOT$prefix/sbin/velsrv\$" "$work/commands" ||
+  { cat "$work/commands" >&2; fail "prerm does not stop a velsrv started by hand"; }
 # Enabled where no systemd ran the removal: the purge takes the link.
 mkdir -p "$DPKG_ROOT/etc/systemd/system/multi-user.target.wants"
 ln -s "$unitdir/velsrv.service" "$DPKG_ROOT/etc/systemd/system/multi-user.target.wants/velsrv.service"

@@ -10,10 +10,16 @@ DiagStore& Call::Store() {
 }
 
 bool Call::Parsed(bool ok) {
-  return ok && MsgBufAllRead(in_) != 0;
+  return ok && refused_length_ == 0 && MsgBufAllRead(in_) != 0;
 }
 
 int16_t Call::BadRequest() {
+  if (refused_length_ != 0)
+    return Fail("S1000", "The request is " + std::to_string(refused_length_) +
+                             " bytes, more than the server takes (max_request_bytes = " +
+                             std::to_string(refused_bound_) +
+                             "): shorten the statement or its parameter values, or raise "
+                             "max_request_bytes in velsrv's configuration.");
   return Fail("S1000",
               "The request of procedure " + std::to_string(procedure_) + " could not be read.");
 }

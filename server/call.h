@@ -34,6 +34,15 @@ class Call {
   bool Parsed(bool ok);
   // -20 with a diagnostic saying the request could not be read.
   int16_t BadRequest();
+
+  // The request was larger than the server takes (`length` bytes against
+  // `bound`) and only its start is here: it never parses, and BadRequest
+  // names the bound instead.
+  void RefuseForSize(uint32_t length, uint32_t bound) {
+    refused_length_ = length;
+    refused_bound_ = bound;
+  }
+  bool refused_for_size() const { return refused_length_ != 0; }
   // -20 with a diagnostic of the server.
   int16_t Fail(const char* sqlstate, const std::string& text);
   // The status for a backend result; its diagnostics are stored.
@@ -61,6 +70,8 @@ class Call {
   MsgBuf* out_;
   ServerStatement* statement_ = nullptr;
   bool write_ok_ = true;
+  uint32_t refused_length_ = 0;
+  uint32_t refused_bound_ = 0;
 };
 
 }  // namespace velsrv

@@ -40,13 +40,19 @@ struct ServerListEntry {
 // Who may call the unauthenticated administrative procedures.
 enum class AdminAccess { kOff, kLoopback, kAny };
 
+// The parameter values one execution holds, inline in its request or sent
+// as data at execution. A request's default bound leaves room for them and
+// for the statement around them, so that a parameter meets the same limit
+// whichever way its client sends it.
+constexpr uint64_t kMaxParamBytes = 64u << 20;
+
 struct ServerConfig {
   std::string listen_address = "127.0.0.1";
   uint16_t port = kDefaultServerPort;  // 0: an ephemeral port
   // The UDP discovery service, on the listen address; 0: off.
   uint16_t discovery_port = kSapDefaultPort;
   int max_connections = 64;
-  uint32_t max_request_bytes = 16u << 20;
+  uint32_t max_request_bytes = kMaxParamBytes + (1u << 20);
   int request_timeout_seconds = 60;  // to finish a greeting or a frame once begun
   int max_statements = 1024;         // per session
   // What the server holds for its clients between requests (parameter

@@ -64,10 +64,15 @@ ProcedureHandler FindProcedure(uint32_t procedure) {
   return nullptr;
 }
 
-DispatchOutcome Dispatch(Session& session, MsgBuf* request, MsgBuf* reply) {
+namespace {
+
+// `length`: what the request's length slot must say. `bound`: non-zero for
+// a request refused for its size.
+DispatchOutcome Answer(Session& session, MsgBuf* request, uint32_t length, uint32_t bound,
+                       MsgBuf* reply) {
   RequestHeader header;
   if (!ParseRequestHeader(request, &header)) return DispatchOutcome::kClose;
-  if (header.length != request->write_len) return DispatchOutcome::kClose;
+  if (header.length != length) return DispatchOutcome::kClose;
   ProcedureHandler handler = FindProcedure(header.procedure);
   if (handler == nullptr) return DispatchOutcome::kClose;
   // A refused connection answers its login and the login's diagnostics.
@@ -84,10 +89,23 @@ DispatchOutcome Dispatch(Session& session, MsgBuf* request, MsgBuf* reply) {
 
   session.CountRequest();
   Call call(session, header.procedure, request, reply);
+  if (bound != 0) call.RefuseForSize(length, bound);
   int16_t status = handler(call);
   if (!call.write_ok()) return DispatchOutcome::kClose;
   SetReplyStatus(reply, status);
   return DispatchOutcome::kReply;
+}
+
+}  // namespace
+
+DispatchOutcome Dispatch(Session& session, MsgBuf* request, MsgBuf* reply) {
+  return Answer(session, request, request->write_len, 0, reply);
+}
+
+DispatchOutcome DispatchRefused(Session& session, MsgBuf* request, uint32_t length, uint32_t bound,
+                                MsgBuf* reply) {
+  if (length <= request->write_len || bound == 0) return DispatchOutcome::kClose;
+  return Answer(session, request, length, bound, reply);
 }
 
 }  // namespace velsrv

@@ -17,4 +17,11 @@ enum class DispatchOutcome {
 // whose fields do not parse is answered with status -20 and a diagnostic.
 DispatchOutcome Dispatch(Session& session, MsgBuf* request, MsgBuf* reply);
 
+// A request of `length` bytes, more than `bound`, of which `request` holds
+// the start (its header and the id after it): answered as its procedure
+// answers a request whose fields do not parse, with status -20 and a
+// diagnostic that names the bound, kept where procedure 12 finds it.
+DispatchOutcome DispatchRefused(Session& session, MsgBuf* request, uint32_t length, uint32_t bound,
+                                MsgBuf* reply);
+
 }  // namespace velsrv

@@ -10,7 +10,12 @@
 #include "common/memory.h"
 #include "server/session.h"
 #include "testing/dispatch_harness.h"
+#include "wire/admin_calls.h"
+#include "wire/calls.h"
+#include "wire/protocol.h"
 #include "wire/row_reply.h"
+#include "wire/server_list_calls.h"
+#include "wire/statement_calls.h"
 #include "wire/user_list.h"
 
 namespace velsrv_test {
@@ -866,6 +871,137 @@ TEST(StatementProcTest, TruncatedRequestsAnswerWithTheirLayout) {
     // Procedure 24's request is whole: it has no execution to finish.
     EXPECT_STREQ(d[0].sqlstate, c.procedure == 24 ? "S1010" : "S1000");
   }
+}
+
+// A reply that decodes whole as the driver's stub decodes it, an
+// execution's for `procedure`.
+template <typename Record>
+std::function<bool(MsgBuf*)> Whole(uint32_t procedure = 0) {
+  return [procedure](MsgBuf* b) {
+    DecodedRecord<Record> r;
+    static_cast<void>(procedure);  // read by the execution replies only
+    if constexpr (requires { r.record.procedure; }) r.record.procedure = procedure;
+    if constexpr (requires { r.record.executed; }) r.record.executed.procedure = procedure;
+    return Decode(b, &r.record) && MsgBufAllRead(b);
+  };
+}
+
+// A request beyond max_request_bytes, of which the server keeps only the
+// start, is answered as its procedure answers one that does not parse:
+// status -20, its reply's whole layout, and the reason, naming the bound,
+// where the client asks for it. The session goes on.
+TEST(RefusedRequestTest, AnswersWithItsProceduresLayoutAndNamesTheBound) {
+  constexpr uint32_t kBound = 4096;
+  Harness h;
+  auto s = h.NewSession();
+  int32_t id = h.LoginOk(*s);
+  int32_t stmt = h.AllocStmt(*s, id);
+  ASSERT_NE(stmt, 0);
+  const std::string text(2 * kBound, 'x');
+  enum Where { kStatement, kConnection, kNowhere };
+  auto columns = [](MsgBuf* b) {
+    std::vector<LnaColumnDesc> c;
+    return UnpackColumns(b, &c) && c.empty();
+  };
+  auto users = [](MsgBuf* b) {
+    EnumUsersReply r;
+    bool ok = Decode(b, &r) && MsgBufAllRead(b) && r.count == 0;
+    FreeUserLists(&r);
+    return ok;
+  };
+  struct Case {
+    uint32_t procedure;
+    Where where;
+    std::function<bool(MsgBuf*)> whole;
+  } cases[] = {
+      {kRpcAllocStmt, kConnection, Whole<AllocStmtReply>()},
+      {kRpcFetchBlock, kStatement, Whole<FetchBlockReply>()},
+      {kRpcCancelPending, kNowhere, UnpackNothing},
+      {kRpcCancel, kStatement, UnpackNothing},
+      {kRpcEnumUsers, kNowhere, users},
+      {kRpcExecDirect, kStatement, Whole<ExecDirectReply>(kRpcExecDirect)},
+      {kRpcExecute, kStatement, Whole<ExecuteReply>(kRpcExecute)},
+      {kRpcFetch, kStatement, Whole<FetchReply>()},
+      {kRpcFreeStmt, kStatement, UnpackNothing},
+      {kRpcGetConnectOption, kConnection, Whole<GetOptionReply>()},
+      {kRpcGetInfo, kConnection, Whole<GetInfoReply>()},
+      {kRpcGetLongData, kStatement, Whole<GetLongDataReply>()},
+      {kRpcGetStmtOption, kStatement, Whole<GetOptionReply>()},
+      {kRpcParamData, kStatement, Whole<ParamDataReply>()},
+      {kRpcPrepare, kStatement, Whole<StatementShape>()},
+      {kRpcPutLongData, kStatement, UnpackNothing},
+      {kRpcSetConnectOption, kConnection, UnpackNothing},
+      {kRpcSetCursorName, kStatement, UnpackNothing},
+      {kRpcSetStmtOption, kStatement, UnpackNothing},
+      {kRpcShutdown, kNowhere, UnpackNothing},
+      {kRpcTransact, kConnection, UnpackNothing},
+      {kRpcGetServerList, kNowhere, Whole<ServerListReply>()},
+      {kRpcGetDataSources, kNowhere, Whole<DataSourcesReply>()},
+      {kRpcExecDirectArray, kStatement, Whole<ExecDirectReply>(kRpcExecDirectArray)},
+      {kRpcExecuteArray, kStatement, Whole<ExecuteReply>(kRpcExecuteArray)},
+      {kRpcKillConnections, kNowhere, UnpackNothing},
+      {kRpcColumnPrivileges, kStatement, columns},
+      {kRpcColumns, kStatement, columns},
+      {kRpcTables, kStatement, columns},
+      {kRpcDisconnect, kConnection, UnpackNothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    // Its first field names the statement or the connection, as the
+    // client's request does; the rest makes it too long.
+    int32_t named = c.where == kStatement ? stmt : id;
+    Reply reply;
+    ASSERT_TRUE(h.CallRefused(*s,
+                              Request(c.procedure,
+                                      [&](MsgBuf* b) {
+                                        return MsgBufPutI32(b, named) &&
+                                               MsgBufPutString(b, text.c_str());
+                                      }),
+                              kBound, &reply));
+    EXPECT_EQ(reply.status, -20);
+    EXPECT_TRUE(c.whole(reply.buf.get()));
+    if (c.where == kNowhere) {
+      // Sent on connections of their own, whose reason nobody reads.
+      h.Errors(*s, id, 0);
+      continue;
+    }
+    std::vector<LnaDiagRecord> d =
+        c.where == kStatement ? h.Errors(*s, id, stmt) : h.Errors(*s, id, 0);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_STREQ(d[0].sqlstate, "S1000");
+    EXPECT_NE(std::string(d[0].text).find("more than the server takes (max_request_bytes = 4096)"),
+              std::string::npos)
+        << d[0].text;
+  }
+  // Procedure 12 itself keeps nothing to be asked for again.
+  Reply reply;
+  ASSERT_TRUE(h.CallRefused(
+      *s,
+      Request(kRpcGetErrors,
+              [&](MsgBuf* b) { return MsgBufPutI32(b, id) && MsgBufPutString(b, text.c_str()); }),
+      kBound, &reply));
+  EXPECT_EQ(reply.status, -20);
+  EXPECT_TRUE(Whole<GetErrorsReply>()(reply.buf.get()));
+  // The session still answers, its statement too.
+  EXPECT_NE(h.AllocStmt(*s, id), 0);
+  EXPECT_TRUE(h.Errors(*s, id, stmt).empty());
+
+  // A login too long for the bound gets back a completed text as long as
+  // its own, which is what its client reads, and the reason.
+  auto fresh = h.NewSession();
+  const std::vector<uint8_t> login(3000, 'x');
+  ASSERT_TRUE(h.CallRefused(*fresh,
+                            Request(kRpcConnect,
+                                    [&](MsgBuf* b) {
+                                      return Encode(b, ConnectRequest{login, 1024});
+                                    }),
+                            1024, &reply));
+  EXPECT_EQ(reply.status, -20);
+  LoginResult r;
+  ASSERT_TRUE(UnpackLogin(reply.buf.get(), login.size(), &r));
+  std::vector<LnaDiagRecord> d = h.Errors(*fresh, r.connection_id, 0);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_NE(std::string(d[0].text).find("max_request_bytes = 1024"), std::string::npos);
 }
 
 }  // namespace

@@ -35,7 +35,10 @@ std::optional<int16_t> TakeParams(Call& call, ServerStatement* s, const LnaDescL
   std::string error;
   if (BuildParams(inputs, outputs, &s->params, &sqlstate, &error)) {
     MemoryRefusal refusal = s->param_memory.Resize(HeldParamBytes(s->params));
-    if (refusal == MemoryRefusal::kNone) return std::nullopt;
+    if (refusal == MemoryRefusal::kNone) {
+      s->gathered_bytes = InlineParamBytes(s->params);
+      return std::nullopt;
+    }
     sqlstate = "S1001";
     error = call.session().memory().RefusalText(refusal);
   }
@@ -404,7 +407,7 @@ int16_t PutLongDataProc(Call& call) {
     s->DropParams();
     if (refusal != MemoryRefusal::kNone)
       return call.Fail("S1001", call.session().memory().RefusalText(refusal));
-    return call.Fail("22001", "Maximum data-at-execution length exceeded.");
+    return call.Fail("22001", kParamBytesExceeded);
   }
   return kReplyOk;
 }

@@ -179,12 +179,16 @@ FrameResult FrameReader::Read(uint32_t max_payload, int timeout_ms, MsgBuf* requ
     have += k;
   }
   FrameHeader frame = ParseFrameHeader(header);
-  if (!FrameHeaderValid(frame, max_payload)) return FrameResult::kBad;
+  // A sound frame beyond the cap is read to its end, but only its start is
+  // kept: enough to answer its request with a refusal.
+  if (!FrameHeaderValid(frame, UINT32_MAX)) return FrameResult::kBad;
   uint32_t payload_length = frame.payload_length;
+  bool too_large = payload_length > max_payload;
+  uint32_t keep = too_large ? std::min(payload_length, kRefusedRequestPrefix) : payload_length;
   // The buffer grows with what has arrived, never ahead of it by more than
   // what has arrived already: a header alone cannot pin the declared size.
-  while (request->write_len < payload_length) {
-    uint32_t left = payload_length - request->write_len;
+  while (request->write_len < keep) {
+    uint32_t left = keep - request->write_len;
     uint32_t step = std::min(left, std::max(kFirstReadStep, request->write_len));
     if (!MsgBufReserve(request, step)) return FrameResult::kBad;
     size_t room = std::min<size_t>(left, request->capacity - request->write_len);
@@ -197,7 +201,21 @@ FrameResult FrameReader::Read(uint32_t max_payload, int timeout_ms, MsgBuf* requ
   }
   // The message's own length slot says the same again.
   if (LoadBe32(request->data) != payload_length) return FrameResult::kBad;
-  return FrameResult::kOk;
+  if (!too_large) return FrameResult::kOk;
+  // The rest goes through the stash and is dropped; what follows the frame
+  // stays there for the next read.
+  for (uint32_t left = payload_length - keep; left > 0;) {
+    if (begin_ == end_) {
+      begin_ = end_ = 0;
+      ReadResult r = ReadSome(fd_, stash_, sizeof stash_, &deadline, &end_);
+      if (r != ReadResult::kOk) return FromRead(r);
+    }
+    size_t n = std::min<size_t>(left, end_ - begin_);
+    begin_ += n;
+    left -= static_cast<uint32_t>(n);
+  }
+  refused_length_ = payload_length;
+  return FrameResult::kTooLarge;
 }
 
 bool FrameReader::InputWaiting() {

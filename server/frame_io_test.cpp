@@ -120,6 +120,60 @@ TEST(FrameIoTest, FramesSentTogetherOrSplitAreReadOneByOne) {
   }
 }
 
+// A frame beyond the cap is read to its end without being kept: its start
+// is there to refuse its request with, and the frame after it reads as
+// usual. One that is cut short or whose fields disagree still ends the
+// connection.
+TEST(FrameIoTest, AFrameBeyondTheCapIsReadToItsEndAndSetAside) {
+  constexpr uint32_t kCap = 4096;
+  struct Case {
+    const char* what;
+    uint32_t declared;
+    uint32_t sent;
+    uint32_t slot;  // what the message's length slot says
+    FrameResult result;
+  } cases[] = {
+      {"whole", 3u << 20, 3u << 20, 3u << 20, FrameResult::kTooLarge},
+      {"one byte over", kCap + 1, kCap + 1, kCap + 1, FrameResult::kTooLarge},
+      {"cut short", 3u << 20, 1u << 20, 3u << 20, FrameResult::kBad},
+      {"length slot disagrees", 3u << 20, 3u << 20, 14, FrameResult::kBad},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair p;
+    std::unique_ptr<MsgBuf, BufDeleter> request(MsgBufCreate());
+    std::vector<uint8_t> bytes = Frame(c.declared, c.sent);
+    bytes[16 + 3] = static_cast<uint8_t>(c.slot);
+    bytes[16 + 2] = static_cast<uint8_t>(c.slot >> 8);
+    bytes[16 + 1] = static_cast<uint8_t>(c.slot >> 16);
+    bytes[16] = static_cast<uint8_t>(c.slot >> 24);
+    if (c.sent == c.declared) {
+      std::vector<uint8_t> next = Frame(20, 20);
+      bytes.insert(bytes.end(), next.begin(), next.end());
+    }
+    std::thread writer([&] {
+      p.Send(bytes);
+      ::shutdown(p.client(), SHUT_WR);
+    });
+    FrameReader frames(p.server());
+    FrameResult r = frames.Read(kCap, 10000, request.get());
+    EXPECT_EQ(r, c.result);
+    if (r == FrameResult::kTooLarge) {
+      EXPECT_EQ(frames.refused_length(), c.declared);
+      ASSERT_EQ(request->write_len, kRefusedRequestPrefix);
+      EXPECT_EQ(request->data[kRefusedRequestPrefix - 1],
+                static_cast<uint8_t>(kRefusedRequestPrefix - 1));
+      EXPECT_LE(request->capacity, 1u << 20);
+      ASSERT_EQ(frames.Read(kCap, 10000, request.get()), FrameResult::kOk);
+      EXPECT_EQ(request->write_len, 20u);
+      EXPECT_EQ(frames.Read(kCap, 10000, request.get()), FrameResult::kClosed);
+    }
+    // A frame refused early leaves the writer with bytes nobody reads.
+    ::shutdown(p.server(), SHUT_RDWR);
+    writer.join();
+  }
+}
+
 TEST(FrameIoTest, ADrippingClientRunsOutOfTimeFromItsFirstByte) {
   Pair p;
   std::unique_ptr<MsgBuf, BufDeleter> request(MsgBufCreate());

@@ -29,6 +29,7 @@
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
 #include "testing/wire_test_client.h"
+#include "wire/statement_calls.h"
 #include "wire/user_list.h"
 
 namespace velsrv_test {
@@ -321,6 +322,55 @@ TEST(ListenerTest, OneAddressCannotTakeEveryPlace) {
             2);
 }
 
+// A request beyond max_request_bytes is read to its end and refused with
+// the reply its procedure expects; the connection, and the requests that
+// follow it on the same stream, go on.
+TEST(ListenerTest, ARequestBeyondTheCapIsRefusedAndTheConnectionGoesOn) {
+  velsrv::ServerConfig config = ScriptedConfig();
+  config.max_request_bytes = 4096;
+  LogCapture log;
+  Server server(config);
+  TestClient user;
+  ASSERT_TRUE(user.Connect(server.port()));
+  int16_t status;
+  LoginResult login = Login(user, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+  int32_t stmt = AllocStmt(user, login.connection_id);
+  ASSERT_NE(stmt, 0);
+  const std::string sql = "SELECT '" + std::string(1u << 20, 'x') + "'";
+  for (int round = 0; round < 2; ++round) {
+    Reply reply;
+    auto request = Request(13, [&](MsgBuf* b) {
+      return MsgBufPutI32(b, stmt) && MsgBufPutString(b, sql.c_str()) && MsgBufPutU16(b, 0) &&
+             MsgBufPutI32(b, -1) && MsgBufPutU16(b, 0) && MsgBufPutI32(b, -1) && MsgBufPutU8(b, 0);
+    });
+    ASSERT_TRUE(user.Call(request.get(), &reply));
+    EXPECT_EQ(reply.status, -20);
+    DecodedRecord<ExecDirectReply> decoded;
+    decoded.record.executed.procedure = 13;
+    EXPECT_TRUE(Decode(reply.buf.get(), &decoded.record) && MsgBufAllRead(reply.buf.get()));
+    std::vector<LnaDiagRecord> d = Errors(user, login.connection_id, stmt);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_THAT(std::string(d[0].text), HasSubstr("(max_request_bytes = 4096)"));
+    EXPECT_TRUE(Answers(user, login.connection_id));
+  }
+  EXPECT_EQ(log.Count("request of " + std::to_string(sql.size() + 35) +
+                      " bytes refused (max_request_bytes 4096)"),
+            2);
+  // Before a login too: the server list's request, refused, then answered.
+  TestClient lister;
+  ASSERT_TRUE(lister.Connect(server.port()));
+  const std::string big(8000, 'x');
+  for (const std::string* text : {&big, static_cast<const std::string*>(nullptr)}) {
+    Reply reply;
+    auto request = Request(47, [&](MsgBuf* b) {
+      return MsgBufPutString(b, text != nullptr ? text->c_str() : "") && MsgBufPutI32(b, 512);
+    });
+    ASSERT_TRUE(lister.Call(request.get(), &reply));
+    EXPECT_EQ(reply.status, text != nullptr ? -20 : 0);
+  }
+}
+
 TEST(ListenerTest, UntrustedFramesCloseOnlyTheirConnection) {
   velsrv::ServerConfig config = ScriptedConfig();
   config.max_request_bytes = 4096;
@@ -338,7 +388,8 @@ TEST(ListenerTest, UntrustedFramesCloseOnlyTheirConnection) {
   } cases[] = {
       {"bad magic", FrameBytes(0x12345678, 30, 14, ok14)},
       {"magic in the other byte order", FrameBytes(0x1A5DB227, 30, 14, ok14)},
-      {"payload beyond the cap", FrameBytes(0x27B25D1A, 8000 + 16, 8000, Message(47, 8000, 7986))},
+      {"payload beyond the cap, length slot disagrees",
+       FrameBytes(0x27B25D1A, 8000 + 16, 8000, Message(47, 7999, 7986))},
       {"payload of the length slot only", FrameBytes(0x27B25D1A, 20, 4, {0, 0, 0, 4})},
       {"frame length disagrees", FrameBytes(0x27B25D1A, 31, 14, ok14)},
       {"length slot disagrees", FrameBytes(0x27B25D1A, 30, 14, Message(47, 15))},

@@ -18,6 +18,8 @@
 #include "server/password_check.h"
 #include "server/procedures.h"
 #include "wire/array_buffer.h"
+#include "wire/byte_order.h"
+#include "wire/connect_call.h"
 #include "wire/scramble.h"
 
 namespace velsrv {
@@ -184,6 +186,15 @@ int16_t Login(Call& call, const std::string& text, ConnectReply* reply) {
   return status;
 }
 
+// The login text's length a request refused for its size declared: its
+// client reads back a completed text as long as that.
+size_t DeclaredTextLength(Call& call) {
+  const MsgBuf* in = call.in();
+  if (!call.refused_for_size() || in->write_len < kMessageHeaderSize + 4) return 0;
+  auto n = static_cast<int32_t>(LoadBe32(in->data + kMessageHeaderSize));
+  return n >= 2 && n <= kConnectMaxText ? static_cast<size_t>(n) : 0;
+}
+
 }  // namespace
 
 int16_t ConnectProc(Call& call) {
@@ -220,7 +231,7 @@ int16_t ConnectProc(Call& call) {
   // so that the client can read the login's diagnostics.
   reply.connection_id = s.connection_id();
   reply.cancel_key = s.cancel_key();
-  reply.text = EmptyCompletedText(ok ? request.text.size() : 0);
+  reply.text = EmptyCompletedText(ok ? request.text.size() : DeclaredTextLength(call));
   call.Put(Encode(call.out(), reply));
   return status;
 }

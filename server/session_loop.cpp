@@ -88,9 +88,22 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
       return &login_deadline;
     };
     while ((r = frames.Read(config.max_request_bytes, timeout_ms, request, bound())) ==
-           FrameResult::kOk) {
+               FrameResult::kOk ||
+           r == FrameResult::kTooLarge) {
       DispatchOutcome outcome = DispatchOutcome::kClose;
-      if (!Guarded(*session, [&] { outcome = Dispatch(*session, request, reply); })) break;
+      if (r == FrameResult::kOk) {
+        if (!Guarded(*session, [&] { outcome = Dispatch(*session, request, reply); })) break;
+      } else {
+        Log(LogLevel::kWarning, "connection from " + session->peer_address() + ": request of " +
+                                    std::to_string(frames.refused_length()) +
+                                    " bytes refused (max_request_bytes " +
+                                    std::to_string(config.max_request_bytes) + ")");
+        if (!Guarded(*session, [&] {
+              outcome = DispatchRefused(*session, request, frames.refused_length(),
+                                        config.max_request_bytes, reply);
+            }))
+          break;
+      }
       if (outcome != DispatchOutcome::kReply) {
         if (session->refusal().empty())
           Log(LogLevel::kWarning,

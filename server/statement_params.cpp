@@ -135,6 +135,11 @@ bool BuildParams(const LnaDescList& inputs, const LnaDescList& outputs,
     }
     params->push_back(std::move(p));
   }
+  if (InlineParamBytes(*params) > kMaxParamBytes) {
+    *sqlstate = "22001";
+    *error = kParamBytesExceeded;
+    return false;
+  }
   for (uint16_t i = 0; i < outputs.count; ++i) {
     const LnaDescriptor& d = outputs.descs[i];
     if (d.number == 0 || d.number > kMaxParamNumber) return invalid_number(d.number);
@@ -202,6 +207,15 @@ BackendRc BindParams(BackendStatement& backend, std::vector<ServerParam>& params
   return worst;
 }
 
+uint64_t InlineParamBytes(const std::vector<ServerParam>& params) {
+  uint64_t n = 0;
+  for (const ServerParam& p : params) {
+    if (!p.at_exec && IsVariable(p.c_type) && p.indicator > 0)
+      n += static_cast<uint64_t>(p.indicator);
+  }
+  return n;
+}
+
 uint64_t HeldParamBytes(const std::vector<ServerParam>& params) {
   uint64_t n = 0;
   for (const ServerParam& p : params) n += ParamBytes(p, p.data.capacity());
@@ -221,7 +235,7 @@ bool AppendPiece(ServerParam* p, const LnaTypedValue& piece, uint64_t* gathered,
   } else if (piece.length > 0) {
     n = static_cast<size_t>(piece.length);
   }
-  if (*gathered + n > kMaxGatheredBytes) return false;
+  if (*gathered + n > kMaxParamBytes) return false;
   // The value and its NUL; the buffer grows by doubling, as far as the
   // bounds allow, else by what the piece needs. While the bytes move, the
   // old buffer and the new one are both held, and both are charged.
@@ -230,7 +244,7 @@ bool AppendPiece(ServerParam* p, const LnaTypedValue& piece, uint64_t* gathered,
   if (need > capacity) {
     const uint64_t now = ParamBytes(*p, capacity);
     const uint64_t others = held->bytes() - std::min(held->bytes(), now);
-    size_t grown = std::max(need, std::min<size_t>(capacity * 2, kMaxGatheredBytes + 1));
+    size_t grown = std::max(need, std::min<size_t>(capacity * 2, kMaxParamBytes + 1));
     *refusal = held->Resize(others + now + ParamBytes(*p, grown));
     if (*refusal != MemoryRefusal::kNone && grown > need) {
       grown = need;

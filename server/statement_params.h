@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "server/config.h"
 #include "server/memory_budget.h"
 #include "server/server_statement.h"
 #include "wire/descriptor.h"
 
 namespace velsrv {
 
-// Data-at-execution values gathered for one statement stay within this.
-constexpr uint64_t kMaxGatheredBytes = 64u << 20;
+// Why an execution's parameter values beyond kMaxParamBytes are refused
+// (SQLSTATE 22001).
+constexpr char kParamBytesExceeded[] =
+    "Maximum parameter data length exceeded: an execution's parameter values hold 64 MB at most.";
 
 // Builds the statement's parameters from the lists. False, with a SQLSTATE
-// and a text, for a list the server cannot take.
+// and a text, for a list the server cannot take (values beyond
+// kMaxParamBytes among them).
 bool BuildParams(const LnaDescList& inputs, const LnaDescList& outputs,
                  std::vector<ServerParam>* params, const char** sqlstate, std::string* error);
 
@@ -27,10 +31,15 @@ BackendRc BindParams(BackendStatement& backend, std::vector<ServerParam>& params
 // values that go back), as the memory bounds count it.
 uint64_t HeldParamBytes(const std::vector<ServerParam>& params);
 
+// The bytes of the text and binary values the parameters were given with
+// the request: where the data at execution of the same execution starts.
+uint64_t InlineParamBytes(const std::vector<ServerParam>& params);
+
 // Appends a piece of a data-at-execution value, its growth charged to
 // `held` (the charge of all the statement's parameters); false when the
-// value would grow beyond the cap, or when a memory bound refuses it
-// (`refusal` says which). A null piece makes the value null.
+// values `gathered` so far would grow beyond kMaxParamBytes, or when a
+// memory bound refuses it (`refusal` says which). A null piece makes the
+// value null.
 bool AppendPiece(ServerParam* param, const LnaTypedValue& piece, uint64_t* gathered,
                  MemoryCharge* held, MemoryRefusal* refusal);
 

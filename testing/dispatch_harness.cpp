@@ -1,6 +1,9 @@
 #include "testing/dispatch_harness.h"
 
+#include <algorithm>
+
 #include "server/dispatcher.h"
+#include "server/frame_io.h"
 #include "wire/protocol.h"
 
 namespace velsrv_test {
@@ -26,6 +29,20 @@ bool Harness::Call(velsrv::Session& session, MsgBufPtr request, Reply* reply) {
   r->read_pos = 0;
   MsgBufPtr out(MsgBufCreate());
   if (velsrv::Dispatch(session, r, out.get()) != velsrv::DispatchOutcome::kReply) return false;
+  return ParseReply(std::move(out), reply);
+}
+
+bool Harness::CallRefused(velsrv::Session& session, MsgBufPtr request, uint32_t bound,
+                          Reply* reply) {
+  MsgBuf* r = request.get();
+  SetLengthSlot(r);
+  uint32_t length = r->write_len;
+  r->write_len = std::min(length, velsrv::kRefusedRequestPrefix);
+  r->read_pos = 0;
+  MsgBufPtr out(MsgBufCreate());
+  if (velsrv::DispatchRefused(session, r, length, bound, out.get()) !=
+      velsrv::DispatchOutcome::kReply)
+    return false;
   return ParseReply(std::move(out), reply);
 }
 

@@ -26,6 +26,9 @@ class Harness {
   std::shared_ptr<velsrv::Session> NewSession(bool loopback = true);
   // False when the dispatcher closed the connection instead of answering.
   bool Call(velsrv::Session& session, MsgBufPtr request, Reply* reply);
+  // The same for a request beyond `bound` bytes: the dispatcher sees only
+  // the start the frame reader keeps of it, and its length.
+  bool CallRefused(velsrv::Session& session, MsgBufPtr request, uint32_t bound, Reply* reply);
   // Logs in; the status goes to `status`.
   LoginResult Login(velsrv::Session& session, const std::string& connection_string,
                     int16_t* status);

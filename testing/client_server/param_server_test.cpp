@@ -26,6 +26,7 @@
 #include "driver/odbc/statement/row_count.h"
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
+#include "server/config.h"
 #include "testing/conn_test_support.h"
 #include "testing/server_backends.h"
 #include "testing/temp_dir.h"
@@ -671,6 +672,72 @@ TEST_P(ParamServerTest, DataAtExecutionInManyPieces) {
   EXPECT_EQ(
       s.Changed("UPDATE pieces SET id = id WHERE id = 1 AND " + tail_expr + " = " + tail_literal),
       1);
+}
+
+// One execution's parameter values meet one limit, whether they travel in
+// the execution's request or as data at execution, and a statement too long
+// for a request is refused with the bound it passed: each failure says why,
+// and the connection goes on.
+TEST_P(ParamServerTest, BigRequestsMeetClearLimitsAndTheConnectionGoesOn) {
+  constexpr size_t kLimit = velsrv::kMaxParamBytes;
+  const velsrv::ServerConfig defaults;
+  Session s(db());
+  ASSERT_TRUE(s.ok());
+  auto still_answers = [&] {
+    SQLFreeStmtImpl(s.stmt(), SQL_CLOSE);
+    SQLFreeStmtImpl(s.stmt(), SQL_RESET_PARAMS);
+    s.Run("SELECT 1");
+  };
+  const std::string sql = "SELECT '" + std::string(defaults.max_request_bytes, 's') + "'";
+  EXPECT_EQ(SQLExecDirectImpl(s.stmt(), Text(sql.c_str()), SQL_NTS), SQL_ERROR);
+  std::vector<std::string> why = s.Messages();
+  ASSERT_EQ(why.size(), 1u);
+  EXPECT_NE(why[0].find("S1000:[velsrv]The request is " + std::to_string(sql.size() + 35) +
+                        " bytes, more than the server takes (max_request_bytes = " +
+                        std::to_string(defaults.max_request_bytes) + ")"),
+            std::string::npos)
+      << why[0];
+  still_answers();
+
+  std::string value(kLimit + 1, 'p');
+  struct Case {
+    bool at_exec;
+    size_t length;
+  } cases[] = {{false, kLimit}, {false, kLimit + 1}, {true, kLimit}, {true, kLimit + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.at_exec ? "at execution, " : "inline, ") + std::to_string(c.length));
+    SQLLEN ind = c.at_exec ? SQL_LEN_DATA_AT_EXEC(0) : static_cast<SQLLEN>(c.length);
+    ASSERT_EQ(s.Bind(1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 2 * kLimit, 0, value.data(),
+                     0, &ind),
+              SQL_SUCCESS)
+        << testing::PrintToString(s.Messages());
+    SQLRETURN rc = SQLExecDirectImpl(s.stmt(), Text("SELECT length(?)"), SQL_NTS);
+    if (c.at_exec) {
+      ASSERT_EQ(rc, SQL_NEED_DATA) << testing::PrintToString(s.Messages());
+      SQLPOINTER token = nullptr;
+      ASSERT_EQ(SQLParamDataImpl(s.stmt(), &token), SQL_NEED_DATA);
+      constexpr size_t kPiece = 1u << 20;
+      rc = SQL_SUCCESS;
+      for (size_t at = 0; at < c.length && rc == SQL_SUCCESS; at += kPiece)
+        rc = SQLPutDataImpl(s.stmt(), value.data() + at,
+                            static_cast<SQLLEN>(std::min(kPiece, c.length - at)));
+      if (rc == SQL_SUCCESS) rc = SQLParamDataImpl(s.stmt(), &token);
+    }
+    if (c.length <= kLimit) {
+      ASSERT_EQ(rc, SQL_SUCCESS) << testing::PrintToString(s.Messages());
+      SQLINTEGER n = 0;
+      EXPECT_EQ(SQLFetchImpl(s.stmt()), SQL_SUCCESS) << testing::PrintToString(s.Messages());
+      EXPECT_EQ(SQLGetDataImpl(s.stmt(), 1, SQL_C_LONG, &n, 0, nullptr), SQL_SUCCESS);
+      EXPECT_EQ(static_cast<size_t>(n), c.length);
+    } else {
+      EXPECT_EQ(rc, SQL_ERROR);
+      EXPECT_EQ(s.Messages(),
+                States{"22001:[velsrv]Maximum parameter data length exceeded: an execution's "
+                       "parameter values hold 64 MB at most."});
+    }
+    if (c.at_exec && rc == SQL_ERROR) SQLCancelImpl(s.stmt());
+    still_answers();
+  }
 }
 
 TEST_P(ParamServerTest, DataAtExecutionOutOfOrder) {

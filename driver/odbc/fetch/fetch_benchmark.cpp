@@ -10,6 +10,10 @@
 //   all        the N rows of bench_rows, with the median time of a one-row
 //              query (execute, fetch, close) and of a connect and
 //              disconnect, as multiples of the path named by --versus;
+//   text       the N rows of bench_text: an integer and the 200-character
+//              text of bench_rows in a column its driver describes as long
+//              (SQL_LONGVARCHAR), as PostgreSQL's text and a SQLite column
+//              declared TEXT are;
 //   cols:K     the W rows of the first K columns of bench_wide;
 //   clients:C  C processes at once, each reading the N rows of bench_rows:
 //              their total rows per second, and velsrv's resident size
@@ -39,6 +43,7 @@
 namespace {
 
 constexpr const char* kQuery = "SELECT n, x, short_text, long_text FROM bench_rows";
+constexpr const char* kTextQuery = "SELECT n, t FROM bench_text";
 constexpr const char* kOneRow = "SELECT 1";
 constexpr int kRuns = 3;
 constexpr int kQueryWarmUp = 50;
@@ -53,7 +58,7 @@ double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-enum class Kind { kAll, kColumns, kClients, kBig };
+enum class Kind { kAll, kText, kColumns, kClients, kBig };
 
 struct Path {
   std::string label;
@@ -201,6 +206,11 @@ Query QueryOf(const Path& path, uint64_t rows, uint64_t wide_rows) {
     case Kind::kAll:
     case Kind::kClients:
       q.sql = kQuery;
+      q.rows = rows;
+      break;
+    case Kind::kText:
+      q.sql = kTextQuery;
+      q.columns = 2;
       q.rows = rows;
       break;
     case Kind::kColumns:
@@ -486,6 +496,10 @@ Result Measure(const Path& path, const Query& q) {
 bool ParseKind(const std::string& text, Path* path) {
   if (text.empty() || text == "all") {
     path->kind = Kind::kAll;
+    return true;
+  }
+  if (text == "text") {
+    path->kind = Kind::kText;
     return true;
   }
   size_t colon = text.find(':');
