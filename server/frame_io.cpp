@@ -190,7 +190,7 @@ FrameResult FrameReader::Read(uint32_t max_payload, int timeout_ms, MsgBuf* requ
   while (request->write_len < keep) {
     uint32_t left = keep - request->write_len;
     uint32_t step = std::min(left, std::max(kFirstReadStep, request->write_len));
-    if (!MsgBufReserve(request, step)) return FrameResult::kBad;
+    if (!MsgBufReserveWithin(request, step, keep)) return FrameResult::kBad;
     size_t room = std::min<size_t>(left, request->capacity - request->write_len);
     size_t k = 0;
     // A large remainder is read in place; a small one through the stash,

@@ -1,5 +1,6 @@
 #include "wire/msg_buf.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/memory.h"
@@ -68,11 +69,14 @@ void MsgBufFree(MsgBuf* buf) {
   MemFree(buf);
 }
 
-int MsgBufReserve(MsgBuf* buf, uint32_t n) {
+namespace {
+
+int Grow(MsgBuf* buf, uint32_t n, uint64_t most) {
   if (buf->capacity - buf->write_len >= n) return 1;
   uint64_t needed = uint64_t{buf->write_len} + n;
   uint64_t capacity = buf->capacity != 0 ? buf->capacity : kInitialCapacity;
   while (capacity < needed) capacity *= 2;
+  if (capacity > most) capacity = std::max(needed, most);
   // The lengths are 32-bit on the wire and in the frame, so no message may
   // outgrow them.
   if (capacity > UINT32_MAX) return Fail(kWireErrNoMemory);
@@ -81,6 +85,16 @@ int MsgBufReserve(MsgBuf* buf, uint32_t n) {
   buf->data = static_cast<uint8_t*>(data);
   buf->capacity = static_cast<uint32_t>(capacity);
   return 1;
+}
+
+}  // namespace
+
+int MsgBufReserve(MsgBuf* buf, uint32_t n) {
+  return Grow(buf, n, UINT64_MAX);
+}
+
+int MsgBufReserveWithin(MsgBuf* buf, uint32_t n, uint32_t total) {
+  return Grow(buf, n, total);
 }
 
 int MsgBufAllRead(MsgBuf* buf) {

@@ -33,6 +33,9 @@ void MsgBufFree(MsgBuf* buf);
 // Room for n more bytes after the write length: the capacity doubles until
 // they fit, in one reallocation. On failure (code 2) the buffer is unchanged.
 int MsgBufReserve(MsgBuf* buf, uint32_t n);
+// The same, for a message whose whole length `total` is known: the buffer
+// never grows beyond it, where doubling would take up to twice that.
+int MsgBufReserveWithin(MsgBuf* buf, uint32_t n, uint32_t total);
 // 1 when every written byte has been read, else code 202.
 int MsgBufAllRead(MsgBuf* buf);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/memory.h"
@@ -158,6 +159,24 @@ TEST(MsgBuf, GrowthDoublesUntilTheRequestFitsInOneStep) {
     EXPECT_EQ(buf->capacity, c.capacity);
     EXPECT_EQ(Written(buf.get()), data);
   }
+}
+
+// A message of known length read in steps never takes more room than its
+// length, where doubling would take up to twice that.
+TEST(MsgBuf, GrowthWithinAKnownLengthStopsAtIt) {
+  BufPtr buf = NewBuf();
+  const uint32_t total = 5000;
+  for (uint32_t have = 0; have < total;) {
+    uint32_t step = std::min<uint32_t>(total - have, std::max<uint32_t>(have, 1000));
+    ASSERT_EQ(MsgBufReserveWithin(buf.get(), step, total), 1);
+    EXPECT_LE(buf->capacity, std::max<uint32_t>(total, 1024));
+    buf->write_len += step;
+    have += step;
+  }
+  EXPECT_EQ(buf->capacity, total);
+  // More than the length given still fits, exactly.
+  ASSERT_EQ(MsgBufReserveWithin(buf.get(), 10, total), 1);
+  EXPECT_EQ(buf->capacity, total + 10);
 }
 
 TEST(MsgBuf, PutThatCannotGrowFailsAndWritesNothing) {
