@@ -40,6 +40,13 @@ Listener::Listener(const ServerConfig& config, Backend& backend) : context_(conf
 
 Listener::~Listener() {
   Stop();
+  // The sessions a stop left behind use this listener until their backend
+  // calls return.
+  for (std::list<Worker>* list : {&workers_, &refusals_}) {
+    for (Worker& w : *list) {
+      if (w.thread.joinable()) w.thread.join();
+    }
+  }
   if (listen_fd_ >= 0) ::close(listen_fd_);
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
@@ -147,7 +154,11 @@ void Listener::ReapFinished(std::list<Worker>* workers) {
 void Listener::Serve(Worker* worker) {
   RunSession(worker->session, worker->fd);
   worker->session->CloseSocket();
-  worker->done = true;
+  {
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    worker->done = true;
+  }
+  worker_ended_.notify_all();
 }
 
 std::string Listener::RefusalFor(const std::string& peer) const {
@@ -236,7 +247,7 @@ void Listener::Run() {
   reloads.join();
   // End every session: its running call is cancelled and its connection
   // shut down, so that its thread ends its login and returns.
-  std::lock_guard<std::mutex> lock(workers_mutex_);
+  std::unique_lock<std::mutex> lock(workers_mutex_);
   // Sessions that ended on their own since the last accept are not reaped yet.
   long live = std::count_if(workers_.begin(), workers_.end(),
                             [](const Worker& w) { return !w.done.load(); });
@@ -244,10 +255,19 @@ void Listener::Run() {
   for (std::list<Worker>* list : {&workers_, &refusals_}) {
     for (Worker& w : *list) w.session->Kill();
   }
+  // A backend call that the cancel does not end (a driver waiting on a
+  // lock another program holds, say) is not waited for beyond the grace.
+  const auto grace = std::chrono::steady_clock::now() + kStopGrace;
   for (std::list<Worker>* list : {&workers_, &refusals_}) {
-    for (Worker& w : *list) w.thread.join();
-    list->clear();
+    for (Worker& w : *list) {
+      if (worker_ended_.wait_until(lock, grace, [&w] { return w.done.load(); })) w.thread.join();
+    }
+    list->remove_if([](const Worker& w) { return !w.thread.joinable(); });
+    left_behind_ += list->size();
   }
+  if (left_behind_ > 0)
+    Log(LogLevel::kWarning, "stopping: " + std::to_string(left_behind_) +
+                                " connection(s) left behind, their backend calls still running");
 }
 
 void Listener::Start() {

@@ -1,9 +1,12 @@
 // The server: listens on TCP, runs one thread per client connection up to
 // the configured maximum, and stops cleanly (every session's running call
-// cancelled, its transactions rolled back, its backend connection closed).
+// cancelled, its transactions rolled back, its backend connection closed)
+// within a short grace: a session whose backend call does not return by
+// then is left behind.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -35,8 +38,14 @@ class Listener {
   ServerContext& context() { return context_; }
 
   // Accepts and serves until a stop is requested, then ends every session
-  // and returns.
+  // and returns, after kStopGrace at the most.
   void Run();
+  // How long a stop waits for the sessions to end.
+  static constexpr std::chrono::seconds kStopGrace{2};
+  // After Run: the sessions it left behind, still in a backend call. Their
+  // threads are waited for only when the listener is destroyed; a program
+  // that stops ends without them.
+  size_t left_behind() const { return left_behind_; }
   // Run on a thread of its own.
   void Start();
   // Async-signal-safe: asks Run to stop.
@@ -76,6 +85,7 @@ class Listener {
   int listen_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::mutex workers_mutex_;
+  std::condition_variable worker_ended_;  // a worker's `done` turned true
   std::list<Worker> workers_;
   std::list<Worker> refusals_;
   std::thread runner_;
@@ -84,6 +94,7 @@ class Listener {
   std::condition_variable reload_wanted_;
   bool reload_pending_ = false;
   bool reload_stop_ = false;
+  size_t left_behind_ = 0;
 };
 
 }  // namespace velsrv

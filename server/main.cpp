@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "platform/module.h"
 #include "server/discovery_service.h"
@@ -178,11 +179,20 @@ int main(int argc, char** argv) {
   std::printf("velsrv: listening on %s\n", where.c_str());
   std::fflush(stdout);
   velsrv::Log(velsrv::LogLevel::kInfo, "listening on " + where);
-  std::thread check([&] { velsrv::CheckDataSources(listener.context()); });
+  std::future<void> check =
+      std::async(std::launch::async, [&] { velsrv::CheckDataSources(listener.context()); });
   listener.Run();
   discovery.Stop();
-  check.join();
+  // What the stop leaves behind (a backend call that did not return, the
+  // check of a data source still connecting) is abandoned: the process
+  // ends without waiting for it, or for the objects it uses.
+  bool abandoned = listener.left_behind() > 0 ||
+                   check.wait_for(velsrv::Listener::kStopGrace) != std::future_status::ready;
   g_listener = nullptr;
   velsrv::Log(velsrv::LogLevel::kInfo, "stopped");
+  if (abandoned) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
