@@ -465,9 +465,9 @@ int16_t ExecOnNewStatement(TestClient& c, int32_t connection_id, const std::stri
 TEST(VelsrvProcessTest, SigtermStopsVelsrvWhileACallWaitsOnALockHeldElsewhere) {
   TempDir dir;
   std::string database = "DRIVER=" VEL_SQLITE_ODBC_DRIVER ";Database=" + dir.Path("busy.db");
-  std::string config =
-      dir.Write("velsrv.conf", "[server]\nport = 0\ndiscovery_port = 0\n[dsn busy]\nconnect = " +
-                                   database + ";Timeout=600000\n");
+  std::string config = dir.Write(
+      "velsrv.conf", "[server]\nport = 0\ndiscovery_port = 0\n[dsn busy]\nconnect = " + database +
+                         ";Timeout=600000\n");
   std::string log_path = dir.Path("velsrv.log");
   {
     VelsrvProcess velsrv({"velsrv", "--config=" + config}, log_path);
@@ -481,8 +481,9 @@ TEST(VelsrvProcessTest, SigtermStopsVelsrvWhileACallWaitsOnALockHeldElsewhere) {
 
     SqliteLock lock(database);
     ASSERT_TRUE(lock.held());
-    std::thread waiting(
-        [&] { status = ExecOnNewStatement(user, login.connection_id, "INSERT INTO t VALUES (1)"); });
+    std::thread waiting([&] {
+      status = ExecOnNewStatement(user, login.connection_id, "INSERT INTO t VALUES (1)");
+    });
     // Given the time to reach its wait (were it not there yet, the stop
     // would only come easier).
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
