@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 #include "server/log.h"
 #include "server/session.h"
@@ -47,6 +48,7 @@ Listener::~Listener() {
       if (w.thread.joinable()) w.thread.join();
     }
   }
+  if (canceller_.joinable()) canceller_.join();
   if (listen_fd_ >= 0) ::close(listen_fd_);
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
@@ -138,6 +140,10 @@ void Listener::RunReloads() {
     if (reload_handler_) reload_handler_();
     lock.lock();
   }
+}
+
+void Listener::CancelCalls(std::vector<std::shared_ptr<Session>> sessions) {
+  for (const std::shared_ptr<Session>& s : sessions) s->CancelActiveCall();
 }
 
 void Listener::ReapFinished(std::list<Worker>* workers) {
@@ -252,8 +258,20 @@ void Listener::Run() {
   long live = std::count_if(workers_.begin(), workers_.end(),
                             [](const Worker& w) { return !w.done.load(); });
   Log(LogLevel::kInfo, "stopping: ending " + std::to_string(live) + " connection(s)");
+  // The connections are shut down at once; the cancels run on a thread of
+  // their own, as a backend's cancel may itself wait (on a database server
+  // that does not answer).
+  std::vector<std::shared_ptr<Session>> sessions;
   for (std::list<Worker>* list : {&workers_, &refusals_}) {
-    for (Worker& w : *list) w.session->Kill();
+    for (Worker& w : *list) {
+      w.session->ShutDownSocket();
+      sessions.push_back(w.session);
+    }
+  }
+  try {
+    canceller_ = std::thread(&Listener::CancelCalls, sessions);
+  } catch (const std::system_error&) {
+    CancelCalls(sessions);  // no thread to spare: here, then
   }
   // A backend call that the cancel does not end (a driver waiting on a
   // lock another program holds, say) is not waited for beyond the grace.
@@ -265,6 +283,9 @@ void Listener::Run() {
     list->remove_if([](const Worker& w) { return !w.thread.joinable(); });
     left_behind_ += list->size();
   }
+  // A cancel still under way holds a session back: with none left behind
+  // the cancels are done or about to be.
+  if (left_behind_ == 0 && canceller_.joinable()) canceller_.join();
   if (left_behind_ > 0)
     Log(LogLevel::kWarning, "stopping: " + std::to_string(left_behind_) +
                                 " connection(s) left behind, their backend calls still running");

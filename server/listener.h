@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/backend.h"
 #include "server/config.h"
@@ -80,6 +81,8 @@ class Listener {
   // is handed to the reload thread.
   bool TakeWakes();
   void RunReloads();
+  // Cancels the sessions' running calls, on a thread of its own.
+  static void CancelCalls(std::vector<std::shared_ptr<Session>> sessions);
 
   ServerContext context_;
   int listen_fd_ = -1;
@@ -89,6 +92,7 @@ class Listener {
   std::list<Worker> workers_;
   std::list<Worker> refusals_;
   std::thread runner_;
+  std::thread canceller_;  // a stop's cancels
   std::function<void()> reload_handler_;
   std::mutex reload_mutex_;
   std::condition_variable reload_wanted_;
