@@ -26,9 +26,8 @@ bool ReadAt(int fd, uint64_t offset, uint64_t length, uint64_t size, void* out) 
   return true;
 }
 
-// The dynamic symbol table's bounds on what it reads: no library has
-// tables near these sizes.
-constexpr uint64_t kMaxSections = 1u << 16;
+// The bound on a symbol or name table read: no library has one near this
+// size. (The section headers are bounded by their 16-bit count.)
 constexpr uint64_t kMaxTableBytes = 64u << 20;
 
 constexpr unsigned char kOwnClass = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
@@ -43,12 +42,12 @@ bool Imports(int fd, const std::string& symbol) {
   if (!ReadAt(fd, 0, sizeof header, size, &header) ||
       std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kOwnClass ||
       header.e_ident[EI_DATA] != kOwnByteOrder || header.e_type != ET_DYN ||
-      header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum > kMaxSections)
+      header.e_shentsize != sizeof(ElfW(Shdr)))
     return false;
   std::vector<ElfW(Shdr)> sections(header.e_shnum);
   if (!ReadAt(fd, header.e_shoff, sections.size() * sizeof(ElfW(Shdr)), size, sections.data()))
     return false;
-  for (const ElfW(Shdr) & table : sections) {
+  for (const auto& table : sections) {
     if (table.sh_type != SHT_DYNSYM) continue;
     if (table.sh_link >= sections.size() || table.sh_entsize != sizeof(ElfW(Sym)) ||
         table.sh_size > kMaxTableBytes)
@@ -60,7 +59,7 @@ bool Imports(int fd, const std::string& symbol) {
     if (!ReadAt(fd, table.sh_offset, symbols.size() * sizeof(ElfW(Sym)), size, symbols.data()) ||
         !ReadAt(fd, names.sh_offset, names.sh_size, size, text.data()))
       return false;
-    for (const ElfW(Sym) & s : symbols) {
+    for (const auto& s : symbols) {
       // `text` ends with a NUL of its own: a name the table leaves open
       // ends there.
       if (s.st_shndx == SHN_UNDEF && s.st_name < names.sh_size && symbol == &text[s.st_name])
