@@ -2,8 +2,12 @@
 
 #include <odbcinst.h>
 #include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "common/str_util.h"
+#include "server/library_imports.h"
 
 namespace velsrv {
 
@@ -46,18 +50,49 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The file unixODBC loads for a library name: one without a folder from
+// the driver manager's folder; links followed.
+std::string LibraryFile(const std::string& name) {
+  std::string path = name;
+  if (name.find('/') == std::string::npos) {
+    std::string beside = std::string(VEL_ODBC_DRIVER_DIR) + "/" + name;
+    if (access(beside.c_str(), F_OK) == 0) path = beside;
+  }
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return name;
+  std::string file = real;
+  free(real);
+  return file;
+}
+
+// The SQLite ODBC drivers (of every SQLite version) by their files' names.
+bool IsSqliteDriver(const std::string& library) {
+  std::string name = FileName(library);
+  return name.rfind("libsqlite", 0) == 0 && name.find("odbc") != std::string::npos;
+}
+
 }  // namespace
 
-std::string BackendDriverOf(const std::string& connection_string) {
+BackendDriver BackendDriverOf(const std::string& connection_string) {
+  BackendDriver out;
+  std::string dsn = ValueOf(connection_string, "DSN");
   std::string driver = ValueOf(connection_string, "DRIVER");
   if (driver.empty()) {
-    std::string dsn = ValueOf(connection_string, "DSN");
     if (dsn.empty()) dsn = "DEFAULT";
     driver = Profile(dsn, "Driver", "ODBC.INI");
-    if (driver.empty()) return "DSN=" + dsn;
+    if (driver.empty()) {
+      out.library = "DSN=" + dsn;
+      return out;
+    }
   }
   std::string library = Profile(driver, "Driver", "ODBCINST.INI");
-  return FileName(library.empty() ? driver : library);
+  out.library = LibraryFile(library.empty() ? driver : library);
+  out.sets_locale = LibraryImports(out.library, "setlocale");
+  constexpr const char* kSqliteLockWait = "Timeout";
+  bool own = !ValueOf(connection_string, kSqliteLockWait).empty() ||
+             (!dsn.empty() && !Profile(dsn, kSqliteLockWait, "ODBC.INI").empty());
+  if (IsSqliteDriver(out.library) && !own) out.lock_wait_key = kSqliteLockWait;
+  return out;
 }
 
 }  // namespace velsrv

@@ -9,6 +9,12 @@ bool CountingGate::Enter(Clock::time_point deadline) {
   return true;
 }
 
+void CountingGate::Enter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  freed_.wait(lock, [this] { return free_ > 0; });
+  --free_;
+}
+
 void CountingGate::Leave() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -18,6 +18,8 @@ class CountingGate {
 
   // Takes a place; false when none came free by the deadline.
   bool Enter(Clock::time_point deadline);
+  // Takes a place, however long that takes.
+  void Enter();
   void Leave();
 
   // Holds a place for a scope, when it got one.

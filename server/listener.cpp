@@ -55,6 +55,14 @@ Listener::Listener(const ServerConfig& config, Backend& backend) : context_(conf
 
 Listener::~Listener() {
   Stop();
+  // The sessions a stop left behind use this listener until their backend
+  // calls return.
+  for (std::list<Worker>* list : {&workers_, &refusals_}) {
+    for (Worker& w : *list) {
+      if (w.thread.joinable()) w.thread.join();
+    }
+  }
+  if (canceller_.joinable()) canceller_.join();
   if (listen_fd_ >= 0) ::close(listen_fd_);
   for (int& fd : wake_pipe_) {
     if (fd >= 0) ::close(fd);
@@ -152,6 +160,10 @@ void Listener::RunReloads() {
   }
 }
 
+void Listener::CancelCalls(std::vector<std::shared_ptr<Session>> sessions) {
+  for (const std::shared_ptr<Session>& s : sessions) s->CancelActiveCall();
+}
+
 void Listener::ReapFinished(std::list<Worker>* workers) {
   for (auto it = workers->begin(); it != workers->end();) {
     if (it->done.load()) {
@@ -171,7 +183,11 @@ void Listener::Serve(Worker* worker) {
     // with the session object.
   }
   worker->session->CloseSocket();
-  worker->done = true;
+  {
+    std::lock_guard<std::mutex> lock(workers_mutex_);
+    worker->done = true;
+  }
+  worker_ended_.notify_all();
 }
 
 std::string Listener::FullRefusal() const {
@@ -349,18 +365,42 @@ void Listener::Run() {
   if (reloads.joinable()) reloads.join();
   // End every session: its running call is cancelled and its connection
   // shut down, so that its thread ends its login and returns.
-  std::lock_guard<std::mutex> lock(workers_mutex_);
+  std::unique_lock<std::mutex> lock(workers_mutex_);
   // Sessions that ended on their own since the last accept are not reaped yet.
   long live = std::count_if(workers_.begin(), workers_.end(),
                             [](const Worker& w) { return !w.done.load(); });
   Log(LogLevel::kInfo, "stopping: ending " + std::to_string(live) + " connection(s)");
+  // The connections are shut down at once; the cancels run on a thread of
+  // their own, as a backend's cancel may itself wait (on a database server
+  // that does not answer).
+  std::vector<std::shared_ptr<Session>> sessions;
   for (std::list<Worker>* list : {&workers_, &refusals_}) {
-    for (Worker& w : *list) w.session->Kill();
+    for (Worker& w : *list) {
+      w.session->ShutDownSocket();
+      sessions.push_back(w.session);
+    }
   }
+  try {
+    canceller_ = std::thread(&Listener::CancelCalls, sessions);
+  } catch (const std::system_error&) {
+    CancelCalls(sessions);  // no thread to spare: here, then
+  }
+  // A backend call that the cancel does not end (a driver waiting on a
+  // lock another program holds, say) is not waited for beyond the grace.
+  const auto grace = std::chrono::steady_clock::now() + kStopGrace;
   for (std::list<Worker>* list : {&workers_, &refusals_}) {
-    for (Worker& w : *list) w.thread.join();
-    list->clear();
+    for (Worker& w : *list) {
+      if (worker_ended_.wait_until(lock, grace, [&w] { return w.done.load(); })) w.thread.join();
+    }
+    list->remove_if([](const Worker& w) { return !w.thread.joinable(); });
+    left_behind_ += list->size();
   }
+  // A cancel still under way holds a session back: with none left behind
+  // the cancels are done or about to be.
+  if (left_behind_ == 0 && canceller_.joinable()) canceller_.join();
+  if (left_behind_ > 0)
+    Log(LogLevel::kWarning, "stopping: " + std::to_string(left_behind_) +
+                                " connection(s) left behind, their backend calls still running");
 }
 
 void Listener::Start() {

@@ -1,6 +1,8 @@
 // The server: listens on TCP, runs one thread per client connection up to
 // the configured maximum, and stops cleanly (every session's running call
-// cancelled, its transactions rolled back, its backend connection closed).
+// cancelled, its transactions rolled back, its backend connection closed)
+// within a short grace: a session whose backend call does not return by
+// then is left behind.
 #pragma once
 
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/backend.h"
 #include "server/config.h"
@@ -38,8 +41,14 @@ class Listener {
   ServerContext& context() { return context_; }
 
   // Accepts and serves until a stop is requested, then ends every session
-  // and returns.
+  // and returns, after kStopGrace at the most.
   void Run();
+  // How long a stop waits for the sessions to end.
+  static constexpr std::chrono::seconds kStopGrace{2};
+  // After Run: the sessions it left behind, still in a backend call. Their
+  // threads are waited for only when the listener is destroyed; a program
+  // that stops ends without them.
+  size_t left_behind() const { return left_behind_; }
   // Run on a thread of its own.
   void Start();
   // Async-signal-safe: asks Run to stop.
@@ -100,20 +109,25 @@ class Listener {
   // is handed to the reload thread.
   bool TakeWakes();
   void RunReloads();
+  // Cancels the sessions' running calls, on a thread of its own.
+  static void CancelCalls(std::vector<std::shared_ptr<Session>> sessions);
 
   ServerContext context_;
   int listen_fd_ = -1;
   int wake_pipe_[2] = {-1, -1};
   std::mutex workers_mutex_;
+  std::condition_variable worker_ended_;  // a worker's `done` turned true
   std::list<Worker> workers_;
   std::list<Worker> refusals_;
   std::list<Waiting> waiting_;  // the Run thread's alone
   std::thread runner_;
+  std::thread canceller_;  // a stop's cancels
   std::function<void()> reload_handler_;
   std::mutex reload_mutex_;
   std::condition_variable reload_wanted_;
   bool reload_pending_ = false;
   bool reload_stop_ = false;
+  size_t left_behind_ = 0;
 };
 
 }  // namespace velsrv

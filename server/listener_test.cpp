@@ -495,6 +495,36 @@ TEST(ListenerTest, StopEndsEverySessionAndRollsBack) {
   EXPECT_EQ(log.rollbacks, 1);
 }
 
+// A cancel that itself waits on its backend (as a cancel request to a
+// database server that does not answer) keeps no stop beyond its grace:
+// the connection is shut at once, and the session is left behind.
+TEST(ListenerTest, AStopDoesNotWaitForACancelThatDoesNotComeThrough) {
+  velsrv::ScriptedData data = velsrv::DefaultScriptedData();
+  data.block_catalog = true;
+  data.cancel_ms = 6000;
+  auto server = std::make_unique<Server>(ScriptedConfig(), data);
+  TestClient user;
+  ASSERT_TRUE(user.Connect(server->port()));
+  int16_t status;
+  LoginResult login = Login(user, SalesLogin(), &status);
+  ASSERT_EQ(status, 0);
+  int32_t stmt = AllocStmt(user, login.connection_id);
+  ASSERT_NE(stmt, 0);
+  auto outstanding = std::async(std::launch::async, [&] {
+    Reply reply;
+    return user.Call(CatalogRequest(56, stmt, "orders").get(), &reply);
+  });
+  ASSERT_TRUE(server->backend().WaitForBlockedCall());
+
+  auto start = std::chrono::steady_clock::now();
+  server->listener().Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            velsrv::Listener::kStopGrace + std::chrono::seconds(3));
+  EXPECT_EQ(server->listener().left_behind(), 1u);
+  EXPECT_FALSE(outstanding.get());  // closed without a reply
+  server.reset();                   // waits for what was left behind
+}
+
 TEST(ListenerTest, CancelKeysCountOnlyFromTheSessionsAddressAndGuessesAreSlowedAndLogged) {
   velsrv::ScriptedData data = velsrv::DefaultScriptedData();
   data.block_catalog = true;

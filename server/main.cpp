@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "platform/module.h"
 #include "server/discovery_service.h"
@@ -191,18 +192,27 @@ int Serve(int argc, char** argv) {
   std::printf("velsrv: listening on %s\n", where.c_str());
   std::fflush(stdout);
   velsrv::Log(velsrv::LogLevel::kInfo, "listening on " + where);
-  std::thread check;
+  std::future<void> check;
   try {
-    check = std::thread([&] { velsrv::CheckDataSources(listener.context()); });
+    check = std::async(std::launch::async, [&] { velsrv::CheckDataSources(listener.context()); });
   } catch (const std::system_error& e) {
     velsrv::Log(velsrv::LogLevel::kWarning,
                 std::string("the data sources are not checked: ") + e.what());
   }
   listener.Run();
   discovery.Stop();
-  if (check.joinable()) check.join();
+  // What the stop leaves behind (a backend call that did not return, the
+  // check of a data source still connecting) is abandoned: the process
+  // ends without waiting for it, or for the objects it uses.
+  bool abandoned =
+      listener.left_behind() > 0 ||
+      (check.valid() && check.wait_for(velsrv::Listener::kStopGrace) != std::future_status::ready);
   g_listener = nullptr;
   velsrv::Log(velsrv::LogLevel::kInfo, "stopped");
+  if (abandoned) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

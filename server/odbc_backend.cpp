@@ -19,14 +19,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Takes a backend driver's lock, waiting no longer than `deadline`; false,
-// with a diagnostic, when another login held it all that time.
-bool LockDriver(std::timed_mutex& lock, Clock::time_point deadline, DiagList* diags) {
-  if (lock.try_lock_until(deadline)) return true;
+// The diagnostic of a login that waited for its backend driver's gate
+// until its time was up.
+void GateTimedOut(DiagList* diags) {
   diags->push_back(Diag{"S1T00", 0,
                         "[velsrv]Timeout expired: another login to the same backend driver did "
                         "not finish within the login timeout."});
-  return false;
 }
 
 // Bounds on what is read from the backend at login.
@@ -473,18 +471,21 @@ class OdbcStatement : public BackendStatement {
 
 class OdbcConnection : public BackendConnection {
  public:
-  // `driver_lock` keeps the driver's disconnect and type-information calls
-  // apart from its other logins; the latter waits until `login_deadline`.
-  OdbcConnection(SQLHDBC dbc, std::shared_ptr<std::timed_mutex> driver_lock,
+  // `gate` keeps the driver's type-information calls apart from those of
+  // its other logins, waiting until `login_deadline`, and its disconnect
+  // from their connects where `connects_gated`.
+  OdbcConnection(SQLHDBC dbc, std::shared_ptr<CountingGate> gate, bool connects_gated,
                  Clock::time_point login_deadline, ResultHolding holding)
       : dbc_(dbc),
-        driver_lock_(std::move(driver_lock)),
+        gate_(std::move(gate)),
+        connects_gated_(connects_gated),
         login_deadline_(login_deadline),
         holding_(holding) {}
   ~OdbcConnection() override {
-    std::lock_guard<std::timed_mutex> lock(*driver_lock_);
+    if (connects_gated_) gate_->Enter();
     SQLDisconnect(dbc_);
     SQLFreeConnect(dbc_);
+    if (connects_gated_) gate_->Leave();
   }
 
   ResultHolding Holding() const override { return holding_; }
@@ -519,8 +520,11 @@ class OdbcConnection : public BackendConnection {
 
   BackendRc TypeInfo(std::vector<LnaTypeInfo>* rows, DiagList* diags) override {
     rows->clear();
-    if (!LockDriver(*driver_lock_, login_deadline_, diags)) return BackendRc::kError;
-    std::lock_guard<std::timed_mutex> lock(*driver_lock_, std::adopt_lock);
+    CountingGate::Pass pass(*gate_, login_deadline_);
+    if (!pass.entered()) {
+      GateTimedOut(diags);
+      return BackendRc::kError;
+    }
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     BackendRc rc = Check(SQLAllocStmt(dbc_, &stmt), diags);
     if (!Succeeded(rc)) return rc;
@@ -610,11 +614,45 @@ class OdbcConnection : public BackendConnection {
   }
 
   SQLHDBC dbc_;
-  std::shared_ptr<std::timed_mutex> driver_lock_;
+  std::shared_ptr<CountingGate> gate_;
+  const bool connects_gated_;
   Clock::time_point login_deadline_;
   const ResultHolding holding_;
   int64_t array_rows_allowed_ = -1;  // not asked yet
 };
+
+// The driver's connect within what is left of the login's time, where it
+// takes a login timeout or a bound on its wait for a locked database.
+BackendRc ConnectNow(SQLHENV env, const std::string& connection_string, const BackendDriver& driver,
+                     Clock::time_point deadline, SQLHDBC* dbc, ResultHolding* holding,
+                     DiagList* diags) {
+  BackendRc rc = Checked(SQLAllocConnect(env, dbc), env, SQL_NULL_HDBC, SQL_NULL_HSTMT, diags);
+  if (!Succeeded(rc)) return rc;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  // A refusal is no fault.
+  SQLSetConnectOption(*dbc, SQL_LOGIN_TIMEOUT,
+                      static_cast<SQLULEN>(std::clamp<int64_t>(left.count() / 1000, 1, 86400)));
+  std::string text = connection_string;
+  if (!driver.lock_wait_key.empty()) {
+    if (!text.empty() && text.back() != ';') text += ';';
+    text += driver.lock_wait_key + "=" +
+            std::to_string(std::clamp<int64_t>(left.count(), 1, INT32_MAX));
+  }
+  // The completed string is not kept: it holds the password.
+  SQLCHAR completed[4096];
+  SQLSMALLINT completed_length = 0;
+  rc =
+      Checked(SQLDriverConnect(*dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
+                               completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT),
+              SQL_NULL_HENV, *dbc, SQL_NULL_HSTMT, diags);
+  if (Succeeded(rc)) *holding = HoldingOf(*dbc, completed, sizeof completed);
+  std::memset(completed, 0, sizeof completed);
+  if (!Succeeded(rc)) {
+    SQLFreeConnect(*dbc);
+    *dbc = SQL_NULL_HDBC;
+  }
+  return rc;
+}
 
 }  // namespace
 
@@ -634,11 +672,12 @@ OdbcBackend::~OdbcBackend() {
   if (env_ != nullptr) SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
-std::shared_ptr<std::timed_mutex> OdbcBackend::DriverLock(const std::string& driver) {
-  std::lock_guard<std::mutex> lock(driver_locks_mutex_);
-  std::shared_ptr<std::timed_mutex>& m = driver_locks_[driver];
-  if (m == nullptr) m = std::make_shared<std::timed_mutex>();
-  return m;
+std::shared_ptr<CountingGate> OdbcBackend::Gate(const BackendDriver& driver) {
+  std::lock_guard<std::mutex> lock(gates_mutex_);
+  std::shared_ptr<CountingGate>& gate =
+      driver.sets_locale ? locale_gate_ : library_gates_[driver.library];
+  if (gate == nullptr) gate = std::make_shared<CountingGate>(1);
+  return gate;
 }
 
 BackendRc OdbcBackend::Connect(const std::string& connection_string, Clock::time_point deadline,
@@ -648,38 +687,26 @@ BackendRc OdbcBackend::Connect(const std::string& connection_string, Clock::time
     diags->push_back(Diag{"S1000", 0, "[velsrv]The ODBC environment could not be set up."});
     return BackendRc::kError;
   }
-  // Not every driver is safe when several threads connect at once (one
-  // sets the locale of the whole process inside its connect, another
-  // garbles its type rows now and then): the connects, disconnects and
-  // type-information calls of one driver run one at a time, those of
-  // different drivers side by side.
-  std::shared_ptr<std::timed_mutex> driver_lock = DriverLock(BackendDriverOf(connection_string));
-  if (!LockDriver(*driver_lock, deadline, diags)) return BackendRc::kError;
-  std::lock_guard<std::timed_mutex> lock(*driver_lock, std::adopt_lock);
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  BackendRc rc = Checked(SQLAllocConnect(env_, &dbc), env_, SQL_NULL_HDBC, SQL_NULL_HSTMT, diags);
-  if (!Succeeded(rc)) return rc;
-  // The driver's own connect within what is left of the login's time,
-  // where it takes a login timeout at all (a refusal is no fault).
-  auto left = std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now()).count();
-  SQLSetConnectOption(dbc, SQL_LOGIN_TIMEOUT,
-                      static_cast<SQLULEN>(std::clamp<int64_t>(left, 1, 86400)));
-  // The completed string is not kept: it holds the password.
-  SQLCHAR completed[4096];
-  SQLSMALLINT completed_length = 0;
-  rc = Checked(
-      SQLDriverConnect(
-          dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connection_string.c_str())),
-          SQL_NTS, completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT),
-      SQL_NULL_HENV, dbc, SQL_NULL_HSTMT, diags);
-  ResultHolding holding;
-  if (Succeeded(rc)) holding = HoldingOf(dbc, completed, sizeof completed);
-  std::memset(completed, 0, sizeof completed);
-  if (!Succeeded(rc)) {
-    SQLFreeConnect(dbc);
-    return rc;
+  // Not every driver is safe on several threads at once. One sets the
+  // locale of the whole process inside its connect, freeing what another
+  // login's connect may be reading of it: the connects and disconnects of
+  // such drivers run one at a time, whichever library. Another garbles its
+  // type rows now and then: every driver's type-information calls run one
+  // at a time per library. Other connects run side by side, so that one
+  // that waits on its database holds up no login to another.
+  BackendDriver driver = BackendDriverOf(connection_string);
+  std::shared_ptr<CountingGate> gate = Gate(driver);
+  if (driver.sets_locale && !gate->Enter(deadline)) {
+    GateTimedOut(diags);
+    return BackendRc::kError;
   }
-  *connection = std::make_unique<OdbcConnection>(dbc, std::move(driver_lock), deadline, holding);
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  ResultHolding holding;
+  BackendRc rc = ConnectNow(env_, connection_string, driver, deadline, &dbc, &holding, diags);
+  if (driver.sets_locale) gate->Leave();
+  if (Succeeded(rc))
+    *connection = std::make_unique<OdbcConnection>(dbc, std::move(gate), driver.sets_locale,
+                                                   deadline, holding);
   return rc;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "server/backend.h"
+#include "server/backend_driver.h"
+#include "server/counting_gate.h"
 
 namespace velsrv {
 
@@ -27,12 +29,15 @@ class OdbcBackend : public Backend {
                     std::unique_ptr<BackendConnection>* connection, DiagList* diags) override;
 
  private:
-  // The lock of one backend driver (by BackendDriverOf), made on first use.
-  std::shared_ptr<std::timed_mutex> DriverLock(const std::string& driver);
+  // The gate of a backend driver's calls that must not run on several
+  // threads at once: one for every driver that sets the locale, else one
+  // per library, made on first use.
+  std::shared_ptr<CountingGate> Gate(const BackendDriver& driver);
 
   void* env_ = nullptr;
-  std::mutex driver_locks_mutex_;
-  std::map<std::string, std::shared_ptr<std::timed_mutex>> driver_locks_;
+  std::mutex gates_mutex_;
+  std::shared_ptr<CountingGate> locale_gate_;
+  std::map<std::string, std::shared_ptr<CountingGate>> library_gates_;
 };
 
 }  // namespace velsrv

@@ -51,7 +51,9 @@ std::shared_ptr<const SourceCatalog> ServerContext::sources() const {
 
 std::vector<DsnEntry> ServerContext::dsns() const {
   std::vector<DsnEntry> out;
-  for (const OfferedSource& s : sources()->sources()) out.push_back(s.dsn);
+  // Held for the loop: a reload may drop the catalog meanwhile.
+  std::shared_ptr<const SourceCatalog> catalog = sources();
+  for (const OfferedSource& s : catalog->sources()) out.push_back(s.dsn);
   return out;
 }
 

@@ -126,6 +126,10 @@ void Session::CancelActiveCall() {
 
 void Session::Kill() {
   CancelActiveCall();
+  ShutDownSocket();
+}
+
+void Session::ShutDownSocket() {
   std::lock_guard<std::mutex> lock(fd_mutex_);
   if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }

@@ -144,6 +144,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // Any thread: cancels the running call and shuts the connection down; the
   // session's thread then ends the session.
   void Kill();
+  // Any thread: shuts the connection down, so that the session's thread
+  // ends the session once its running call returns.
+  void ShutDownSocket();
   // The session's thread, when it ends: closes the socket.
   void CloseSocket();
 

@@ -9,18 +9,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "server/backend_driver.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
 #include "testing/heap_in_use.h"
 #include "testing/private_postgres.h"
+#include "testing/sqlite_lock.h"
 #include "testing/sqlite_odbc_files.h"
 #include "testing/wire_test_client.h"
 #include "wire/calls.h"
@@ -35,6 +38,7 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 namespace velsrv_test {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
@@ -601,19 +605,126 @@ TEST(BackendDriverTest, ALoginThatHangsInItsBackendIsRefusedWithItsReasonAndOthe
   listener.Stop();
 }
 
-TEST(BackendDriverTest, ConnectionStringsNameTheLibraryTheyLeadTo) {
-  struct Case {
-    const char* connect;
-    std::string driver;
-  } cases[] = {
-      {"DSN=velsrv_sqlite", std::filesystem::path(VEL_SQLITE_ODBC_DRIVER).filename()},
-      {"DRIVER={VelsrvSQLite};Database=x.db",
-       std::filesystem::path(VEL_SQLITE_ODBC_DRIVER).filename()},
-      {"Driver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so;Servername=db1", "psqlodbcw.so"},
-      {"DSN=velsrv_missing;UID=ann", "DSN=velsrv_missing"},
-      {"uid={a;DRIVER=x.so};dsn={velsrv_missing}", "DSN=velsrv_missing"},
+// One client reads a result while another's update waits for it to end:
+// the file is locked to new connections meanwhile, as here. A login to it
+// waits no longer than its own login timeout, and logins to other
+// databases through the same driver go on at once.
+TEST(BackendDriverTest, ALoginToALockedSqliteDatabaseEndsInTimeAndHoldsUpNoOtherDatabase) {
+  auto database = [](const char* file) {
+    return "DRIVER=" VEL_SQLITE_ODBC_DRIVER ";Database=" + (SqliteOdbcFiles::dir() / file).string();
   };
-  for (const Case& c : cases) EXPECT_EQ(velsrv::BackendDriverOf(c.connect), c.driver) << c.connect;
+  velsrv::ServerConfig config;
+  config.port = 0;
+  config.login_timeout_seconds = 2;
+  config.dsns = {{"locked", "", database("locked.db")}, {"other", "", database("other.db")}};
+  velsrv::OdbcBackend backend;
+  velsrv::Listener listener(config, backend);
+  std::string error;
+  ASSERT_TRUE(listener.Open(&error)) << error;
+  listener.Start();
+  auto login = [&](const char* dsn) {
+    TestClient c;
+    int16_t status = 0x7FFF;
+    if (c.Connect(listener.port()))
+      Login(c,
+            std::string("DSN=L;ServerName=127.0.0.1.1583;ServerDSN=") + dsn +
+                ";ClntHostName=pc7;ClntIP=127.0.0.1;ClntUserName=ann;ExecDesc=tests;",
+            &status);
+    return status;
+  };
+
+  SqliteLock lock(database("locked.db"));
+  ASSERT_TRUE(lock.held());
+  auto start = Clock::now();
+  auto waiting = std::async(std::launch::async, [&] {
+    int16_t status = login("locked");
+    return std::make_pair(status, Clock::now() - start);
+  });
+  // Its login has begun; given a moment to reach its wait (were it not
+  // there yet, the other login would only come easier).
+  ASSERT_TRUE(Eventually([&] { return !listener.context().registry().All().empty(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int16_t status = login("other");
+  EXPECT_TRUE(status == 0 || status == 1) << status;
+  EXPECT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  auto [locked_status, took] = waiting.get();
+  EXPECT_NE(locked_status, 0x7FFF);
+  // Far below the driver's own wait of 100 seconds.
+  EXPECT_LT(took, std::chrono::seconds(config.login_timeout_seconds + 8));
+  listener.Stop();
+}
+
+// psqlODBC sets the process's locale in its connect, and its ANSI and
+// Unicode libraries both read it there (through libpq): connects through
+// either, from many threads at once, take turns and all get through. The
+// thread sanitizer's build sees a connect that reads what another frees.
+TEST(BackendDriverTest, ConnectsThroughDriversThatSetTheLocaleTakeTurnsWhicheverLibrary) {
+  const std::string unicode_driver = PrivatePostgres::OdbcDriverPath();
+  const std::string ansi_driver = fs::path(unicode_driver).replace_filename("psqlodbca.so");
+  if (!fs::exists(ansi_driver)) GTEST_SKIP() << "no " << ansi_driver;
+  PrivatePostgres postgres;
+  if (!postgres.Start()) GTEST_SKIP() << postgres.error();
+  const std::string unicode = postgres.OdbcConnectionString() + ";UID=postgres";
+  std::string ansi = unicode;
+  ansi.replace(ansi.find(unicode_driver), unicode_driver.size(), ansi_driver);
+  velsrv::OdbcBackend backend;
+  ASSERT_TRUE(backend.ok());
+  constexpr int kThreads = 8;
+  constexpr int kConnectsEach = 3;
+  std::atomic<int> connected{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kConnectsEach; ++i) {
+        std::unique_ptr<velsrv::BackendConnection> connection;
+        velsrv::DiagList diags;
+        velsrv::BackendRc rc =
+            backend.Connect((t + i) % 2 == 0 ? unicode : ansi,
+                            Clock::now() + std::chrono::seconds(60), &connection, &diags);
+        if (velsrv::Succeeded(rc) && connection != nullptr) ++connected;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(connected.load(), kThreads * kConnectsEach);
+}
+
+// Whatever names a library, the same file; what it is known to need, from
+// the file and the data source.
+TEST(BackendDriverTest, ConnectionStringsLeadToTheLibraryFileUnixOdbcLoads) {
+  const std::string sqlite = fs::canonical(VEL_SQLITE_ODBC_DRIVER);
+  const std::string sqlite_name = fs::path(VEL_SQLITE_ODBC_DRIVER).filename();
+  struct Case {
+    std::string connect;
+    std::string library;
+    bool sets_locale;
+    const char* lock_wait_key;
+  };
+  std::vector<Case> cases = {
+      {"DSN=velsrv_sqlite", sqlite, false, "Timeout"},
+      {"DRIVER={VelsrvSQLite};Database=x.db", sqlite, false, "Timeout"},
+      {"Driver=" + sqlite_name + ";Database=x.db", sqlite, false, "Timeout"},
+      {"Driver=" + sqlite + ";Database=x.db;timeout=500", sqlite, false, ""},
+      {"DSN=velsrv_sqlite_own_wait", sqlite, false, ""},
+      {"DSN=velsrv_missing;UID=ann", "DSN=velsrv_missing", false, ""},
+      {"uid={a;DRIVER=x.so};dsn={velsrv_missing}", "DSN=velsrv_missing", false, ""},
+      {"Driver=nosuch.so;Database=x.db", "nosuch.so", false, ""},
+  };
+  const std::string postgres = PrivatePostgres::OdbcDriverPath();
+  if (fs::exists(postgres)) {
+    // psqlODBC sets the locale in its connect.
+    cases.push_back({"Driver=" + postgres + ";Servername=db1", fs::canonical(postgres), true, ""});
+    cases.push_back({"Driver=" + fs::path(postgres).filename().string() + ";Servername=db1",
+                     fs::canonical(postgres), true, ""});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connect);
+    velsrv::BackendDriver d = velsrv::BackendDriverOf(c.connect);
+    EXPECT_EQ(d.library, c.library);
+    EXPECT_EQ(d.sets_locale, c.sets_locale);
+    EXPECT_EQ(d.lock_wait_key, c.lock_wait_key);
+  }
 }
 
 }  // namespace

@@ -21,9 +21,11 @@
 #include "server/type_table.h"
 #include "testing/dispatch_harness.h"
 #include "testing/eventually.h"
+#include "testing/sqlite_lock.h"
 #include "testing/sqlite_odbc_files.h"
 #include "testing/temp_dir.h"
 #include "testing/wire_test_client.h"
+#include "wire/statement_calls.h"
 
 namespace velsrv_test {
 namespace {
@@ -457,6 +459,61 @@ TEST(VelsrvProcessTest, HangupReloadsTheDataSourcesAndUsersAndEverythingIsLogged
            ": names no data source (no [dsn NAME] section)",
            "velsrv: info: stopped",
        })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Runs `sql` on a new statement of the login: the reply's status, or
+// 0x7FFF when no reply came.
+int16_t ExecOnNewStatement(TestClient& c, int32_t connection_id, const std::string& sql) {
+  Reply reply;
+  int32_t stmt = 0;
+  auto alloc = Request(1, [&](MsgBuf* b) { return PutConnection(b, connection_id); });
+  if (!c.Call(alloc.get(), &reply) || !UnpackI32(reply.buf.get(), &stmt)) return 0x7FFF;
+  ExecDirectRequest r;
+  r.statement = stmt;
+  r.sql = sql;
+  auto exec = Request(13, [&](MsgBuf* b) { return Encode(b, r); });
+  return c.Call(exec.get(), &reply) ? reply.status : int16_t{0x7FFF};
+}
+
+// A call that waits on a lock another program holds, longer than any stop
+// may take, does not keep velsrv from stopping: it is left behind with its
+// connection.
+TEST(VelsrvProcessTest, SigtermStopsVelsrvWhileACallWaitsOnALockHeldElsewhere) {
+  TempDir dir;
+  std::string database = "DRIVER=" VEL_SQLITE_ODBC_DRIVER ";Database=" + dir.Path("busy.db");
+  std::string config = dir.Write(
+      "velsrv.conf", "[server]\nport = 0\ndiscovery_port = 0\n[dsn busy]\nconnect = " + database +
+                         ";Timeout=600000\n");
+  std::string log_path = dir.Path("velsrv.log");
+  {
+    VelsrvProcess velsrv({"velsrv", "--config=" + config}, log_path);
+    ASSERT_NE(velsrv.port(), 0);
+    TestClient user;
+    ASSERT_TRUE(user.Connect(velsrv.port()));
+    int16_t status;
+    LoginResult login = Login(user, LoginText("busy"), &status);
+    ASSERT_TRUE(status == 0 || status == 1) << status;
+    ASSERT_EQ(ExecOnNewStatement(user, login.connection_id, "CREATE TABLE t (v INTEGER)"), 0);
+
+    SqliteLock lock(database);
+    ASSERT_TRUE(lock.held());
+    std::thread waiting([&] {
+      status = ExecOnNewStatement(user, login.connection_id, "INSERT INTO t VALUES (1)");
+    });
+    // Given the time to reach its wait (were it not there yet, the stop
+    // would only come easier).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(velsrv.Stop(), 0);
+    lock.Release();
+    waiting.join();
+    EXPECT_EQ(status, 0x7FFF);
+  }
+  std::string log = dir.Read("velsrv.log");
+  for (const char* line : {"velsrv: info: stopping: ending 1 connection(s)",
+                           "velsrv: warning: stopping: 1 connection(s) left behind, their backend "
+                           "calls still running",
+                           "velsrv: info: stopped"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 

@@ -196,6 +196,9 @@ class ScriptedStatement : public BackendStatement {
   }
 
   BackendRc Cancel(DiagList*) override {
+    // As a cancel request to a database server that is slow to answer.
+    if (state_->data.cancel_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(state_->data.cancel_ms));
     std::lock_guard<std::mutex> lock(state_->mutex);
     ++state_->log.cancels;
     if (waiting_) cancelled_ = true;

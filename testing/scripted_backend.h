@@ -29,6 +29,7 @@ struct ScriptedData {
   std::array<uint16_t, 100> functions{};
   std::map<CatalogKind, std::vector<ColumnInfo>> catalog_columns;  // missing: one text column
   bool block_catalog = false;    // catalog calls wait until cancelled
+  int cancel_ms = 0;             // a cancel takes this long to come through
   int garbled_type_answers = 0;  // so many type-information answers lack VARCHAR
   std::string refusal_text;      // the text of every refused connect; empty: the usual ones
   // So many connects to a known data source fail first, with this SQLSTATE,

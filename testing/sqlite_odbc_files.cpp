@@ -22,7 +22,9 @@ void SqliteOdbcFiles::SetUp() {
               "Description = SQLite for the server tests\n"
               "Driver = " VEL_SQLITE_ODBC_DRIVER "\n");
   dir_->Write("odbc.ini",
-              "[velsrv_sqlite]\nDriver = VelsrvSQLite\nDatabase = " + dir_->Path("test.db") + "\n");
+              "[velsrv_sqlite]\nDriver = VelsrvSQLite\nDatabase = " + dir_->Path("test.db") +
+                  "\n[velsrv_sqlite_own_wait]\nDriver = VelsrvSQLite\nDatabase = " +
+                  dir_->Path("test.db") + "\nTimeout = 600000\n");
   setenv("ODBCSYSINI", dir_->path().c_str(), 1);
   setenv("ODBCINI", dir_->Path("odbc.ini").c_str(), 1);
   // The driver manager loads its installer library to look data sources

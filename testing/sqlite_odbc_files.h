@@ -1,6 +1,7 @@
 // Private odbcinst.ini and odbc.ini for a test program: the SQLite ODBC
 // driver as "VelsrvSQLite" and the data source "velsrv_sqlite" on a
-// database file in a temporary folder. Registered at namespace scope, it
+// database file in a temporary folder ("velsrv_sqlite_own_wait" on the
+// same file sets its own wait for a lock, ten minutes). Registered at namespace scope, it
 // is in place before the program's first ODBC call (unixODBC reads the
 // files once per process).
 #pragma once
