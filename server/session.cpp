@@ -120,7 +120,7 @@ void Session::CancelActiveCall() {
   if (active_ != nullptr) {
     ++cancels_;
     DiagList ignored;
-    active_->Cancel(&ignored);
+    active_->Interrupt(&ignored);
   }
 }
 
