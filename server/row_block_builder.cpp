@@ -36,6 +36,8 @@ constexpr uint64_t kMinReadAhead = 32u << 10;
 // The reader charges what the backend keeps of the result every so many
 // rows, as a block's end does when the session's thread reads.
 constexpr uint64_t kRowsBetweenBackendCharges = 64;
+// At most this many rows keep their buffers as spare.
+constexpr size_t kMaxSpareRows = kMaxBlockRows;
 // Building ahead is for results that stream: after a block that took
 // longer than this to read, or once this long has gone into the next, the
 // server waits for the client instead. A request that comes meanwhile waits
@@ -162,6 +164,23 @@ bool ReadsAhead(Session& session, const ServerStatement& s,
   return s.result.piped && pipe.statement() == s.id && SameRequests(pipe.requests(), requests);
 }
 
+// A row to read into whose cells have buffers, where there is one spare.
+void Refit(ServerResult* r, std::vector<Cell>* row) {
+  if (!row->empty() || r->spare_rows.empty()) return;
+  row->swap(r->spare_rows.back());
+  r->spare_rows.pop_back();
+}
+
+// Takes the first row not yet sent into `row`; what `row` held is kept
+// spare.
+void TakeWaiting(ServerResult* r, std::vector<Cell>* row) {
+  row->swap(r->waiting.front());
+  std::vector<Cell>& given = r->waiting.front();
+  if (!given.empty() && r->spare_rows.size() < kMaxSpareRows)
+    r->spare_rows.push_back(std::move(given));
+  r->waiting.pop_front();
+}
+
 // Where one block's rows go, and what reading them said.
 struct BlockWork {
   BlockWork(std::vector<std::vector<Cell>>* rows_to, std::vector<Cell>* continued_row_to,
@@ -201,19 +220,32 @@ void EncodeRows(Session& session, ServerResult& r, const std::vector<LnaFetchReq
   std::vector<uint8_t>& bytes = r.value_bytes;
   std::vector<BlockValue>& column = r.column_values;
   column.resize(count);
+  static const uint8_t kNoBytes[1] = {0};
   for (size_t c = 0; c < n; ++c) {
     bytes.clear();
+    // Texts and binary values go into the block as their cells hold them;
+    // the other types in their packed forms, which `bytes` collects.
+    bool packed = false;
     for (size_t i = 0; i < count; ++i) {
       const Cell& cell = rows[i][c];
-      size_t start = bytes.size();
-      if (!cell.null) AppendBlockValueBytes(cell, &bytes);
-      column[i] = BlockValue{nullptr, cell.null ? -1 : static_cast<int32_t>(bytes.size() - start)};
+      if (cell.null) {
+        column[i] = BlockValue{kNoBytes, -1};
+      } else if (CTypeFixedSize(cell.c_type) == 0) {
+        column[i] = BlockValue{cell.bytes.empty() ? kNoBytes : cell.bytes.data(),
+                               static_cast<int32_t>(cell.bytes.size())};
+      } else {
+        size_t start = bytes.size();
+        AppendBlockValueBytes(cell, &bytes);
+        column[i] = BlockValue{nullptr, static_cast<int32_t>(bytes.size() - start)};
+        packed = true;
+      }
     }
-    // The buffer has stopped growing: the values can point into it.
+    // The buffer has stopped growing: the packed values can point into it.
     const uint8_t* at = bytes.data();
-    for (size_t i = 0; i < count; ++i) {
-      column[i].data = at;
-      if (column[i].length > 0) at += column[i].length;
+    for (size_t i = 0; packed && i < count; ++i) {
+      if (column[i].data != nullptr) continue;
+      column[i].data = column[i].length > 0 ? at : kNoBytes;
+      at += column[i].length;
     }
     if (!EncodeColumnBlock(&r.encoders[c], column.data(), static_cast<uint32_t>(count),
                            BlockForm::kSmallest, compression, block->status != kReplyOk,
@@ -301,8 +333,7 @@ Built BuildBlock(Session& session, ServerStatement& s, const std::vector<LnaFetc
     BackendRc row_rc = BackendRc::kSuccess;
     DiagList row_diags;
     if (!r.waiting.empty()) {
-      row.swap(r.waiting.front());
-      r.waiting.pop_front();
+      TakeWaiting(&r, &row);
     } else if (r.failed) {
       if (count > 0) break;
       // The rows before the failure went out: it answers now.
@@ -316,6 +347,7 @@ Built BuildBlock(Session& session, ServerStatement& s, const std::vector<LnaFetc
     } else if (r.at_end) {
       break;
     } else {
+      Refit(&r, &row);
       BackendRc rc = BackendRc::kNoData;
       if (piped) {
         const RowPipe::Took took = pipe.Take(&row, &rc, &row_diags, max_rows - count,
@@ -478,7 +510,8 @@ int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, B
     StopReadingAhead(session);
   int16_t status;
   Clock::time_point start = Clock::now();
-  if (r.ahead.ready && SameRequests(r.ahead.requests, requests)) {
+  const bool took_ahead = r.ahead.ready && SameRequests(r.ahead.requests, requests);
+  if (took_ahead) {
     AheadBlock& a = r.ahead;
     a.ready = false;
     start -= a.took;
@@ -513,7 +546,7 @@ int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, B
     r.last_requests = requests;
   }
   session.block_ahead_statement = s.id;
-  s.ChargeResult();
+  s.ChargeResult(!took_ahead);
   return status;
 }
 

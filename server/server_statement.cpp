@@ -65,11 +65,13 @@ void ServerStatement::ResetResult() {
   if (aside != nullptr) aside->Drop();
 }
 
-void ServerStatement::ChargeResult() {
+void ServerStatement::ChargeResult(bool rows_changed) {
   ServerResult& r = result;
-  result_memory.Resize(RowsBytes(r.waiting) + RowBytes(r.continued_row) + RowsBytes(r.block_rows) +
-                       RowsBytes(r.ahead.rows) + RowBytes(r.ahead.continued_row) +
-                       r.value_bytes.capacity() + r.column_values.capacity() * sizeof(BlockValue));
+  if (rows_changed)
+    result_memory.Resize(
+        RowsBytes(r.waiting) + RowBytes(r.continued_row) + RowsBytes(r.block_rows) +
+        RowsBytes(r.spare_rows) + RowsBytes(r.ahead.rows) + RowBytes(r.ahead.continued_row) +
+        r.value_bytes.capacity() + r.column_values.capacity() * sizeof(BlockValue));
   if (r.piped) return;
   DiagList failure = ChargeBackend(r.at_end);
   if (!failure.empty() && !r.failed && !r.at_end) {
