@@ -45,7 +45,7 @@ RowPipe::~RowPipe() {
 }
 
 bool RowPipe::Start(int32_t statement, const std::vector<LnaFetchRequest>& requests,
-                    uint64_t max_bytes, std::unique_ptr<RowSource> source) {
+                    uint64_t max_values, std::unique_ptr<RowSource> source) {
   if (!thread_.joinable()) {
     try {
       thread_ = std::thread(&RowPipe::Run, this);
@@ -57,7 +57,7 @@ bool RowPipe::Start(int32_t statement, const std::vector<LnaFetchRequest>& reque
     std::lock_guard<std::mutex> lock(mutex_);
     statement_ = statement;
     requests_ = requests;
-    max_values_ = max_bytes;
+    max_values_ = max_values;
     source_ = std::move(source);
     run_pending_ = true;
     reading_ = true;
@@ -101,8 +101,10 @@ void RowPipe::ReadAll(RowSource& source) {
   std::vector<Piped> ready;
   uint64_t ready_bytes = 0;
   uint64_t ready_values = 0;
-  // Rows given back, whose buffers the next rows fill again.
+  // Rows given back, whose buffers the next rows fill again, and what
+  // they hold.
   std::vector<Spare> spares;
+  uint64_t spare_bytes = 0;
   {
     std::unique_lock<std::mutex> lock(mutex_);
     if (halt_) return Stopped(&lock);
@@ -125,6 +127,7 @@ void RowPipe::ReadAll(RowSource& source) {
       ready_values += piped.values;
       row.clear();
       if (!spares.empty()) {
+        spare_bytes -= spares.back().bytes;
         row = std::move(spares.back().row);
         spares.pop_back();
       }
@@ -147,14 +150,17 @@ void RowPipe::ReadAll(RowSource& source) {
     ready_bytes = 0;
     ready_values = 0;
     // What the reader keeps spare counts as the queue's.
-    reader_spare_bytes_ = 0;
-    if (spares.empty()) spares.swap(returned_);
-    returned_bytes_ = 0;
-    for (const Spare& spare : spares) reader_spare_bytes_ += spare.bytes;
+    if (spares.empty()) {
+      spares.swap(returned_);
+      spare_bytes = returned_bytes_;
+      returned_bytes_ = 0;
+    }
     if (row.empty() && !spares.empty()) {
+      spare_bytes -= spares.back().bytes;
       row = std::move(spares.back().row);
       spares.pop_back();
     }
+    reader_spare_bytes_ = spare_bytes;
     if (!queued) {
       ended_ = true;
       end_rc_ = rc == BackendRc::kNoData ? rc : BackendRc::kError;
@@ -223,8 +229,9 @@ void RowPipe::Refill() {
 void RowPipe::GiveBack(std::vector<Cell>* row) {
   if (row->empty()) return;
   const uint64_t bytes = RowMemory(*row);
-  // Spare rows take no more than the queue's own bound.
-  if (given_bytes_ + bytes > max_values_ + kChargeStep || given_.size() >= kMaxRows) return;
+  // Spare rows take no more than twice the queue's own bound: what the
+  // taker gives back while the reader has not taken the last of them.
+  if (given_bytes_ + bytes > 2 * max_values_ + kChargeStep || given_.size() >= 2 * kMaxRows) return;
   given_bytes_ += bytes;
   given_.push_back(Spare{std::move(*row), bytes});
 }

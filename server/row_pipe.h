@@ -51,11 +51,11 @@ class RowPipe {
   RowPipe& operator=(const RowPipe&) = delete;
 
   // Starts reading `statement`'s result, in the shapes of `requests`, from
-  // `source`; the queue holds up to kMaxRows rows and `max_bytes` of their
-  // values as a block counts them, and what they hold in memory is charged.
+  // `source`; the queue holds up to kMaxRows rows and `max_values` bytes of
+  // their values as a block counts them; what they hold in memory is charged.
   // False when no thread could be started for the reader: then nothing
   // reads, and the caller reads for itself.
-  bool Start(int32_t statement, const std::vector<LnaFetchRequest>& requests, uint64_t max_bytes,
+  bool Start(int32_t statement, const std::vector<LnaFetchRequest>& requests, uint64_t max_values,
              std::unique_ptr<RowSource> source);
   // The statement whose result it reads, 0 when none: from Start until its
   // end is taken, or Clear.
