@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "server/column_describe.h"
+#include "server/ended_cursor.h"
 #include "server/fetch_shape.h"
 #include "server/one_cursor.h"
 #include "server/param_markers.h"
@@ -307,6 +308,7 @@ int16_t ExecDirectProc(Call& call) {
       }
     }
   }
+  CloseAfterReplyIfEnded(call);
   call.Put(Encode(call.out(), ExecDirectReply{ShapeOf(columns, params),
                                               {call.procedure(), ListOf(returned), row_count,
                                                BlockView(block)}}));
@@ -350,6 +352,7 @@ int16_t ExecuteProc(Call& call) {
       }
     }
   }
+  CloseAfterReplyIfEnded(call);
   call.Put(Encode(call.out(),
                   ExecuteReply{call.procedure(), ListOf(returned), row_count, BlockView(block)}));
   return status;

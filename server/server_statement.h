@@ -105,6 +105,11 @@ struct ServerResult {
   // through a cursor; 0 when nothing is counted.
   bool backend_whole = false;
   uint64_t backend_rows = 0;
+  // The backend's cursor was closed once the last rows had gone out (see
+  // ended_cursor.h), and what closing it said.
+  bool closed_at_backend = false;
+  BackendRc close_rc = BackendRc::kSuccess;
+  DiagList close_diags;
 };
 
 class AsideRows;

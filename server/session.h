@@ -158,6 +158,9 @@ class Session : public std::enable_shared_from_this<Session> {
   bool end_after_reply = false;
   // The statement whose next row block may be built once the reply is out.
   int32_t block_ahead_statement = 0;
+  // The statement whose ended result's cursor is closed once the reply is
+  // out (see ended_cursor.h).
+  int32_t close_after_reply_statement = 0;
 
  private:
   ServerContext& context_;
