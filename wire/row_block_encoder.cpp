@@ -82,6 +82,83 @@ void FindEntries(const BlockValue* values, uint32_t rows, Shape* s) {
                        PackedWidth(s->entry_min, s->entry_max, false) <= kMaxLengthWidth;
 }
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A value's length and up to 24 of its bytes (the whole of a value that
+// short), mixed: equal values have equal fingerprints, and a 200-byte value
+// costs no more than an 8-byte one. Never 0.
+uint64_t Fingerprint(const BlockValue& v) {
+  const uint8_t* p = v.data;
+  const auto n = static_cast<uint32_t>(v.length);
+  uint64_t first = 0, middle = 0, last = 0;
+  if (n >= 8) {
+    first = Load64(p);
+    middle = Load64(p + (n - 8) / 2);
+    last = Load64(p + n - 8);
+  } else if (n >= 4) {
+    first = Load32(p);
+    last = Load32(p + n - 4);
+  } else if (n > 0) {
+    first = p[0] | (static_cast<uint32_t>(p[n / 2]) << 8) | (static_cast<uint32_t>(p[n - 1]) << 16);
+  }
+  uint64_t h = (first * 0x9E3779B97F4A7C15u) ^ std::rotl(middle * 0xC2B2AE3D27D4EB4Fu, 21) ^
+               std::rotl(last * 0x165667B19E3779F9u, 42) ^ n;
+  h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93u;
+  h ^= h >> 29;
+  return h != 0 ? h : 1;
+}
+
+// Whether the dictionary form may come out smaller than `others`, the
+// smallest of the other forms, found without hashing every value whole.
+// Values are told apart by fingerprint: one whose fingerprint was seen
+// before may still differ from the value seen, so the distinct fingerprints
+// are never more entries than the dictionary will have, nor their bytes or
+// their spread of lengths more than its entries'. A "no" is therefore exact,
+// and comes as soon as those entries alone cost `others` or more or pass a
+// limit the client holds dictionaries to; a "yes" leaves the choice to
+// FindEntries.
+bool DictionaryMayPay(const BlockValue* values, uint32_t rows, const Shape& s, uint64_t others) {
+  if (s.nulls == rows) return false;
+  if (others == kNotPossible) return true;
+  const uint32_t n = s.nulls > 0 ? 1 : 0;
+  const uint32_t slots = std::bit_ceil(2 * std::min(rows - s.nulls, kMaxDictionarySize + 1) + 1);
+  const int shift = 64 - std::countr_zero(slots);
+  std::vector<uint64_t> table(slots, 0);
+  uint32_t entries = 0, entry_min = 0, entry_max = 0;
+  uint64_t entry_total = 0;
+  for (uint32_t i = 0; i < rows; ++i) {
+    if (values[i].length < 0) continue;
+    const uint64_t f = Fingerprint(values[i]);
+    // The top bits pick the slot: the last multiplication mixed them most.
+    uint32_t at = static_cast<uint32_t>(f >> shift);
+    while (table[at] != 0 && table[at] != f) at = (at + 1) & (slots - 1);
+    if (table[at] == f) continue;
+    if (entries == kMaxDictionarySize) return false;
+    table[at] = f;
+    const auto len = static_cast<uint32_t>(values[i].length);
+    entry_min = entries == 0 ? len : std::min(entry_min, len);
+    entry_max = std::max(entry_max, len);
+    entry_total += len;
+    ++entries;
+    const uint32_t w = PackedWidth(entry_min, entry_max, false);
+    const uint32_t b = BitCount(entries - 1 + n);
+    if (w > kMaxLengthWidth || static_cast<uint64_t>(rows) * b > kMaxIndexBits ||
+        4 + PackedBytes(entries, w) + PackedBytes(rows, b) + entry_total >= others)
+      return false;
+  }
+  return true;
+}
+
 uint64_t FormSize(BlockForm form, uint32_t rows, const Shape& s) {
   const uint32_t non_null = rows - s.nulls;
   switch (form) {
@@ -201,18 +278,23 @@ int EncodeColumnBlock(ColumnBlockEncoder* encoder, const BlockValue* values, uin
   std::vector<uint8_t> data;
   uint32_t header = 0;
   if (rows > 0) {
-    if (form == BlockForm::kSmallest || form == BlockForm::kDictionary)
-      FindEntries(values, rows, &s);
     if (form == BlockForm::kSmallest) {
+      // The forms in order of preference on a tie, the dictionary last.
       uint64_t best = kNotPossible;
-      for (BlockForm f : {BlockForm::kAllNull, BlockForm::kFixedLength, BlockForm::kPackedLengths,
-                          BlockForm::kDictionary}) {
+      for (BlockForm f :
+           {BlockForm::kAllNull, BlockForm::kFixedLength, BlockForm::kPackedLengths}) {
         uint64_t size = FormSize(f, rows, s);
         if (size < best) {
           best = size;
           form = f;
         }
       }
+      if (DictionaryMayPay(values, rows, s, best)) {
+        FindEntries(values, rows, &s);
+        if (FormSize(BlockForm::kDictionary, rows, s) < best) form = BlockForm::kDictionary;
+      }
+    } else if (form == BlockForm::kDictionary) {
+      FindEntries(values, rows, &s);
     }
     if (form == BlockForm::kSmallest || FormSize(form, rows, s) == kNotPossible) return 0;
     data.reserve(form == BlockForm::kDictionary ? s.entry_total : s.total);
