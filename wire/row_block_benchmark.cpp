@@ -1,8 +1,10 @@
 // Throughput of Huffman decoding and of decoding a 10,000-value column block,
-// against zlib's inflate of the same value data.
+// against zlib's inflate of the same value data; and the server's cost of
+// encoding a whole result into row blocks.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -167,6 +169,121 @@ void BM_DecodeRowBlockPlain(benchmark::State& state) {
   DecodeBlock(state, Data(state.range(0)).plain_block, false);
 }
 BENCHMARK(BM_DecodeRowBlockPlain)->Arg(0)->Arg(1);
+
+// A result of 200,000 rows of an integer, a double, a 20- and a
+// 200-character text, its values as velsrv hands them to the encoder, cut
+// into 63 KB row blocks as velsrv cuts them.
+constexpr uint32_t kResultRows = 200000;
+constexpr uint32_t kResultColumns = 4;
+constexpr uint32_t kArrayBuffer = 63 * 1024;
+constexpr uint32_t kColumnOverhead = 8;  // header, fixed length, padding
+constexpr uint32_t kValueOverhead = 2;   // a packed length or index at most
+
+void PutBigEndian(std::string* out, uint64_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+// An integer's block form: none for 0, one byte for 1 to 256, two for
+// -5536 to 59999 (offset by 5536), four otherwise.
+std::string IntegerBytes(int32_t v) {
+  std::string out;
+  if (v >= 1 && v <= 256)
+    out.push_back(static_cast<char>(v - 1));
+  else if (v >= -5536 && v <= 59999 && v != 0)
+    PutBigEndian(&out, static_cast<uint32_t>(v + 5536), 2);
+  else if (v != 0)
+    PutBigEndian(&out, static_cast<uint32_t>(v), 4);
+  return out;
+}
+
+// A double's: big-endian, the trailing run of one byte cut to one.
+std::string DoubleBytes(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::string out;
+  if (bits == 0) return out;
+  PutBigEndian(&out, bits, 8);
+  while (out.size() > 1 && out[out.size() - 1] == out[out.size() - 2]) out.pop_back();
+  return out;
+}
+
+// Each column's values back to back, as velsrv lays out a block's column.
+struct Result {
+  std::vector<uint8_t> bytes[kResultColumns];
+  std::vector<BlockValue> columns[kResultColumns];
+  std::vector<uint32_t> block_starts;  // the first row of each block, then the end
+
+  Result() {
+    std::mt19937 rng(7);
+    const char hex[] = "0123456789abcdef";
+    std::vector<std::string> cells(kResultColumns);
+    uint32_t used = 0;
+    const uint32_t budget = kArrayBuffer - kColumnOverhead * kResultColumns;
+    for (uint32_t n = 1; n <= kResultRows; ++n) {
+      char text[32];
+      std::snprintf(text, sizeof text, "item %015u", n);
+      cells[0] = IntegerBytes(static_cast<int32_t>(n));
+      cells[1] = DoubleBytes(n + (2 * (n % 4) + 1) / 8.0);
+      cells[2] = text;
+      cells[3].assign(200, '0');
+      for (char& c : cells[3]) c = hex[rng() % 16];
+      uint32_t row_bytes = 0;
+      for (uint32_t c = 0; c < kResultColumns; ++c) {
+        bytes[c].insert(bytes[c].end(), cells[c].begin(), cells[c].end());
+        columns[c].push_back({nullptr, static_cast<int32_t>(cells[c].size())});
+        row_bytes += static_cast<uint32_t>(cells[c].size()) + kValueOverhead;
+      }
+      if (n == 1 || used + row_bytes > budget) {
+        block_starts.push_back(n - 1);
+        used = 0;
+      }
+      used += row_bytes;
+    }
+    block_starts.push_back(kResultRows);
+    for (uint32_t c = 0; c < kResultColumns; ++c) {
+      const uint8_t* at = bytes[c].data();
+      for (BlockValue& v : columns[c]) {
+        v.data = at;
+        at += v.length;
+      }
+    }
+  }
+};
+
+// Arg 0: compression off, as velsrv runs by default; 1: compressed blocks
+// where they are smaller.
+void BM_EncodeResult(benchmark::State& state) {
+  static const Result result;
+  const BlockCompression compression =
+      state.range(0) ? BlockCompression::kIfSmaller : BlockCompression::kNever;
+  std::vector<uint8_t> out;
+  size_t wire = 0;
+  for (auto _ : state) {
+    ColumnBlockEncoder encoders[kResultColumns] = {};
+    wire = 0;
+    for (size_t b = 0; b + 1 < result.block_starts.size(); ++b) {
+      const uint32_t first = result.block_starts[b];
+      const uint32_t rows = result.block_starts[b + 1] - first;
+      out.clear();
+      for (uint32_t c = 0; c < kResultColumns; ++c) {
+        if (!EncodeColumnBlock(&encoders[c], result.columns[c].data() + first, rows,
+                               BlockForm::kSmallest, compression, 0, &out)) {
+          state.SkipWithError("encode failed");
+          break;
+        }
+      }
+      wire += out.size();
+      benchmark::DoNotOptimize(out.data());
+    }
+    for (ColumnBlockEncoder& e : encoders) FreeColumnBlockEncoder(&e);
+  }
+  state.SetItemsProcessed(state.iterations() * kResultRows);
+  state.counters["per_row"] = benchmark::Counter(
+      kResultRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["blocks"] = static_cast<double>(result.block_starts.size() - 1);
+  state.counters["wire_bytes"] = static_cast<double>(wire);
+}
+BENCHMARK(BM_EncodeResult)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -82,6 +82,83 @@ void FindEntries(const BlockValue* values, uint32_t rows, Shape* s) {
                        PackedWidth(s->entry_min, s->entry_max, false) <= kMaxLengthWidth;
 }
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A value's length and up to 24 of its bytes (the whole of a value that
+// short), mixed: equal values have equal fingerprints, and a 200-byte value
+// costs no more than an 8-byte one. Never 0.
+uint64_t Fingerprint(const BlockValue& v) {
+  const uint8_t* p = v.data;
+  const auto n = static_cast<uint32_t>(v.length);
+  uint64_t first = 0, middle = 0, last = 0;
+  if (n >= 8) {
+    first = Load64(p);
+    middle = Load64(p + (n - 8) / 2);
+    last = Load64(p + n - 8);
+  } else if (n >= 4) {
+    first = Load32(p);
+    last = Load32(p + n - 4);
+  } else if (n > 0) {
+    first = p[0] | (static_cast<uint32_t>(p[n / 2]) << 8) | (static_cast<uint32_t>(p[n - 1]) << 16);
+  }
+  uint64_t h = (first * 0x9E3779B97F4A7C15u) ^ std::rotl(middle * 0xC2B2AE3D27D4EB4Fu, 21) ^
+               std::rotl(last * 0x165667B19E3779F9u, 42) ^ n;
+  h = (h ^ (h >> 32)) * 0xD6E8FEB86659FD93u;
+  h ^= h >> 29;
+  return h != 0 ? h : 1;
+}
+
+// Whether the dictionary form may come out smaller than `others`, the
+// smallest of the other forms, found without hashing every value whole.
+// Values are told apart by fingerprint: one whose fingerprint was seen
+// before may still differ from the value seen, so the distinct fingerprints
+// are never more entries than the dictionary will have, nor their bytes or
+// their spread of lengths more than its entries'. A "no" is therefore exact,
+// and comes as soon as those entries alone cost `others` or more or pass a
+// limit the client holds dictionaries to; a "yes" leaves the choice to
+// FindEntries.
+bool DictionaryMayPay(const BlockValue* values, uint32_t rows, const Shape& s, uint64_t others) {
+  if (s.nulls == rows) return false;
+  if (others == kNotPossible) return true;
+  const uint32_t n = s.nulls > 0 ? 1 : 0;
+  const uint32_t slots = std::bit_ceil(2 * std::min(rows - s.nulls, kMaxDictionarySize + 1) + 1);
+  const int shift = 64 - std::countr_zero(slots);
+  std::vector<uint64_t> table(slots, 0);
+  uint32_t entries = 0, entry_min = 0, entry_max = 0;
+  uint64_t entry_total = 0;
+  for (uint32_t i = 0; i < rows; ++i) {
+    if (values[i].length < 0) continue;
+    const uint64_t f = Fingerprint(values[i]);
+    // The top bits pick the slot: the last multiplication mixed them most.
+    uint32_t at = static_cast<uint32_t>(f >> shift);
+    while (table[at] != 0 && table[at] != f) at = (at + 1) & (slots - 1);
+    if (table[at] == f) continue;
+    if (entries == kMaxDictionarySize) return false;
+    table[at] = f;
+    const auto len = static_cast<uint32_t>(values[i].length);
+    entry_min = entries == 0 ? len : std::min(entry_min, len);
+    entry_max = std::max(entry_max, len);
+    entry_total += len;
+    ++entries;
+    const uint32_t w = PackedWidth(entry_min, entry_max, false);
+    const uint32_t b = BitCount(entries - 1 + n);
+    if (w > kMaxLengthWidth || static_cast<uint64_t>(rows) * b > kMaxIndexBits ||
+        4 + PackedBytes(entries, w) + PackedBytes(rows, b) + entry_total >= others)
+      return false;
+  }
+  return true;
+}
+
 uint64_t FormSize(BlockForm form, uint32_t rows, const Shape& s) {
   const uint32_t non_null = rows - s.nulls;
   switch (form) {
@@ -114,59 +191,85 @@ void PutBig16(std::vector<uint8_t>* out, uint32_t v) {
   StoreBe16(out->data() + out->size() - 2, static_cast<uint16_t>(v));
 }
 
-void Append(std::vector<uint8_t>* data, const BlockValue& v) {
-  if (v.length > 0) data->insert(data->end(), v.data, v.data + v.length);
+// Appends the bytes of the rows' values, those of values that lie back to
+// back in memory (as a server's column buffer holds them) in one copy.
+void AppendValues(std::vector<uint8_t>* out, const BlockValue* values, uint32_t rows) {
+  uint32_t i = 0;
+  while (i < rows) {
+    if (values[i].length <= 0) {
+      ++i;
+      continue;
+    }
+    const uint8_t* from = values[i].data;
+    const uint8_t* to = from + values[i].length;
+    for (++i; i < rows && (values[i].length <= 0 || values[i].data == to); ++i)
+      if (values[i].length > 0) to += values[i].length;
+    out->insert(out->end(), from, to);
+  }
 }
 
-// Writes the block's fields up to the value data, and the value data itself
-// into *data.
-void WriteForm(BlockForm form, const BlockValue* values, uint32_t rows, const Shape& s,
-               std::vector<uint8_t>* head, uint32_t* header, std::vector<uint8_t>* data) {
+// The block's header word, without the compression bit.
+uint32_t Header(BlockForm form, const Shape& s) {
   const uint32_t n = s.nulls > 0 ? 1 : 0;
-  PackedBitWriter bits(head);
   switch (form) {
     case BlockForm::kAllNull:
-      *header = 1;
-      return;
+      return 1;
+    case BlockForm::kPackedLengths:
+      return n | (std::max(1u, PackedWidth(s.min_length, s.max_length, n != 0)) << 1);
+    case BlockForm::kDictionary:
+      return n | (PackedWidth(s.entry_min, s.entry_max, false) << 1) |
+             (static_cast<uint32_t>(s.entry_rows.size()) << 5);
     case BlockForm::kFixedLength:
-      *header = 0;
-      PutBig16(head, s.min_length);
-      for (uint32_t i = 0; i < rows; ++i) Append(data, values[i]);
-      return;
+    case BlockForm::kSmallest:
+      break;
+  }
+  return 0;
+}
+
+// Appends the block of a form FormSize allows, up to the end of its value
+// data, which starts at the returned offset of *out.
+size_t WriteForm(BlockForm form, const BlockValue* values, uint32_t rows, const Shape& s,
+                 std::vector<uint8_t>* out) {
+  const uint32_t n = s.nulls > 0 ? 1 : 0;
+  PutBig16(out, Header(form, s));
+  PackedBitWriter bits(out);
+  switch (form) {
+    case BlockForm::kAllNull:
+      return out->size();
+    case BlockForm::kFixedLength:
+      PutBig16(out, s.min_length);
+      break;
     case BlockForm::kPackedLengths: {
-      uint32_t w = std::max(1u, PackedWidth(s.min_length, s.max_length, n != 0));
-      *header = n | (w << 1);
-      PutBig16(head, BaseLength(s.min_length));
-      for (uint32_t i = 0; i < rows; ++i) {
-        if (values[i].length < 0) {
-          bits.Put(0, w);
-          continue;
-        }
-        bits.Put(static_cast<uint32_t>(values[i].length) - BaseLength(s.min_length) + n, w);
-        Append(data, values[i]);
-      }
+      const uint32_t base = BaseLength(s.min_length);
+      const uint32_t w = std::max(1u, PackedWidth(s.min_length, s.max_length, n != 0));
+      PutBig16(out, base);
+      for (uint32_t i = 0; i < rows; ++i)
+        bits.Put(values[i].length < 0 ? 0 : static_cast<uint32_t>(values[i].length) - base + n, w);
       bits.Finish();
-      return;
+      break;
     }
     case BlockForm::kDictionary: {
-      uint32_t d = static_cast<uint32_t>(s.entry_rows.size());
-      uint32_t w = PackedWidth(s.entry_min, s.entry_max, false);
-      uint32_t b = BitCount(d - 1 + n);
-      *header = n | (w << 1) | (d << 5);
-      PutBig16(head, BaseLength(s.entry_min));
-      for (uint32_t row : s.entry_rows) {
-        bits.Put(static_cast<uint32_t>(values[row].length) - BaseLength(s.entry_min), w);
-        Append(data, values[row]);
-      }
+      const uint32_t base = BaseLength(s.entry_min);
+      const uint32_t d = static_cast<uint32_t>(s.entry_rows.size());
+      const uint32_t w = PackedWidth(s.entry_min, s.entry_max, false);
+      const uint32_t b = BitCount(d - 1 + n);
+      PutBig16(out, base);
+      for (uint32_t row : s.entry_rows)
+        bits.Put(static_cast<uint32_t>(values[row].length) - base, w);
       bits.Finish();
       for (uint32_t i = 0; i < rows; ++i)
         bits.Put(s.row_entries[i] == UINT32_MAX ? 0 : s.row_entries[i] + n, b);
       bits.Finish();
-      return;
+      const size_t data_at = out->size();
+      for (uint32_t row : s.entry_rows) AppendValues(out, &values[row], 1);
+      return data_at;
     }
     case BlockForm::kSmallest:
-      return;
+      break;
   }
+  const size_t data_at = out->size();
+  AppendValues(out, values, rows);
+  return data_at;
 }
 
 }  // namespace
@@ -197,26 +300,29 @@ int EncodeColumnBlock(ColumnBlockEncoder* encoder, const BlockValue* values, uin
   }
   if (s.total > kMaxValueData) return 0;
 
-  std::vector<uint8_t> head;
-  std::vector<uint8_t> data;
-  uint32_t header = 0;
+  // The block's size before compression; 2 for no rows.
+  uint64_t size = 2;
   if (rows > 0) {
-    if (form == BlockForm::kSmallest || form == BlockForm::kDictionary)
-      FindEntries(values, rows, &s);
     if (form == BlockForm::kSmallest) {
+      // The forms in order of preference on a tie, the dictionary last.
       uint64_t best = kNotPossible;
-      for (BlockForm f : {BlockForm::kAllNull, BlockForm::kFixedLength, BlockForm::kPackedLengths,
-                          BlockForm::kDictionary}) {
-        uint64_t size = FormSize(f, rows, s);
-        if (size < best) {
-          best = size;
+      for (BlockForm f :
+           {BlockForm::kAllNull, BlockForm::kFixedLength, BlockForm::kPackedLengths}) {
+        uint64_t other = FormSize(f, rows, s);
+        if (other < best) {
+          best = other;
           form = f;
         }
       }
+      if (DictionaryMayPay(values, rows, s, best)) {
+        FindEntries(values, rows, &s);
+        if (FormSize(BlockForm::kDictionary, rows, s) < best) form = BlockForm::kDictionary;
+      }
+    } else if (form == BlockForm::kDictionary) {
+      FindEntries(values, rows, &s);
     }
-    if (form == BlockForm::kSmallest || FormSize(form, rows, s) == kNotPossible) return 0;
-    data.reserve(form == BlockForm::kDictionary ? s.entry_total : s.total);
-    WriteForm(form, values, rows, s, &head, &header, &data);
+    size = form == BlockForm::kSmallest ? kNotPossible : FormSize(form, rows, s);
+    if (size == kNotPossible) return 0;
   }
 
   if (compression == BlockCompression::kNever) {
@@ -229,37 +335,43 @@ int EncodeColumnBlock(ColumnBlockEncoder* encoder, const BlockValue* values, uin
     if (stats == nullptr) return 0;
   }
 
+  // The block goes straight into *out, which grows at most once for it
+  // (again only for a code longer than the value data), and the value data
+  // is counted and compressed where it lies.
+  const size_t start = out->size();
+  if (out->capacity() - start < size) out->reserve(std::max<size_t>(start + size, 2 * start));
+  size_t data_at = start + 2;
+  if (rows == 0)
+    PutBig16(out, 0);
+  else
+    data_at = WriteForm(form, values, rows, s, out);
+  const auto data_length = static_cast<uint32_t>(out->size() - data_at);
+
   // The client builds its table from the statistics in place when the block
   // is compressed; the copy here follows it.
   uint16_t table[kHuffmanTableSize];
   std::vector<uint8_t> code;
   bool compressed = false;
   if (compression != BlockCompression::kNone && compression != BlockCompression::kNever &&
-      encoder->statistics != nullptr && !data.empty()) {
+      encoder->statistics != nullptr && data_length > 0) {
     BuildHuffmanTable(table, encoder->statistics);
-    if (HuffmanEncode(table, data.data(), static_cast<uint32_t>(data.size()), &code) &&
+    if (HuffmanEncode(table, out->data() + data_at, data_length, &code) &&
         code.size() <= kMaxCompressedLength &&
-        (compression == BlockCompression::kAlways || code.size() < data.size()))
+        (compression == BlockCompression::kAlways || code.size() < data_length))
       compressed = true;
-  }
-
-  if (rows == 0) {
-    PutBig16(out, 0);
-  } else {
-    PutBig16(out, header | (compressed ? 0x8000 : 0));
-    out->insert(out->end(), head.begin(), head.end());
-    if (compressed) {
-      PutBig16(out, static_cast<uint32_t>(code.size()));
-      out->insert(out->end(), code.begin(), code.end());
-    } else {
-      out->insert(out->end(), data.begin(), data.end());
-    }
   }
 
   if (compressed) std::memcpy(encoder->statistics, table, sizeof table);
   if (!keep_statistics) {
     encoder->statistics = stats;
-    CountBlockBytes(stats, data.data(), static_cast<uint32_t>(data.size()));
+    CountBlockBytes(stats, out->data() + data_at, data_length);
+  }
+  if (compressed) {
+    // The code takes the place of the value data it was counted from.
+    (*out)[start] |= 0x80;
+    out->resize(data_at);
+    PutBig16(out, static_cast<uint32_t>(code.size()));
+    out->insert(out->end(), code.begin(), code.end());
   }
   return 1;
 }

@@ -57,7 +57,8 @@ struct ColumnBlockEncoder {
 // is a block without value data. 1 on success; 0 when the values cannot be
 // sent in the form asked for (or in any form: a length above 65535, a spread
 // of lengths beyond 15 bits) or memory runs out: then nothing is appended and
-// the statistics are unchanged.
+// the statistics are unchanged. The values must not lie in *out, which may
+// move as the block is written into it.
 int EncodeColumnBlock(ColumnBlockEncoder* encoder, const BlockValue* values, uint32_t rows,
                       BlockForm form, BlockCompression compression, int keep_statistics,
                       std::vector<uint8_t>* out);

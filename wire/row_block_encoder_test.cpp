@@ -300,6 +300,85 @@ TEST(ColumnBlockEncoderTest, SmallestFormAndCompressionChoices) {
   FreeColumnBlockEncoder(&e);
 }
 
+// Distinct values of `length` bytes (`count` at most 26 to the power of
+// the length), alike in their first, middle and last eight bytes when
+// `alike`.
+std::vector<Value> Distinct(uint32_t count, uint32_t length, bool alike, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<Value> v;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string s(length, '\0');
+    for (char& c : s) c = static_cast<char>('a' + rng() % 26);
+    if (alike)
+      s.replace(0, 8, "samehead")
+          .replace((length - 8) / 2, 8, "samemidl")
+          .replace(length - 8, 8, "sametail");
+    // The number in letters, where the values are not alike.
+    const uint32_t from = alike ? 8 : 0;
+    for (uint32_t at = from, rest = i; at < std::min(length, from + 8); ++at, rest /= 26)
+      s[at] = static_cast<char>('a' + rest % 26);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// `values`, then `repeats` of them again from the first on.
+std::vector<Value> ThenRepeats(std::vector<Value> values, uint32_t repeats) {
+  for (uint32_t i = 0; i < repeats; ++i) values.push_back(values[i % values.size()]);
+  return values;
+}
+
+// Where the dictionary cannot pay, the smallest form is found without
+// comparing every value whole; whatever it skips, the block must be the
+// smallest of the forms asked for one by one (the earlier on a tie).
+TEST(ColumnBlockEncoderTest, SmallestFormIsTheSmallestOfTheFormsAskedForOneByOne) {
+  const BlockForm forms[] = {BlockForm::kAllNull, BlockForm::kFixedLength,
+                             BlockForm::kPackedLengths, BlockForm::kDictionary};
+  auto check = [&](const std::string& name, const std::vector<Value>& values) {
+    Bytes best;
+    for (BlockForm f : forms) {
+      ColumnBlockEncoder e{};
+      Bytes out;
+      if (Encode(&e, values, f, &out) && (best.empty() || out.size() < best.size())) best = out;
+      FreeColumnBlockEncoder(&e);
+    }
+    ColumnBlockEncoder e{};
+    Bytes smallest;
+    EXPECT_EQ(Encode(&e, values, BlockForm::kSmallest, &smallest), 1) << name;
+    EXPECT_EQ(smallest, best) << name;
+    FreeColumnBlockEncoder(&e);
+    // Whether the block holds a dictionary (D in bits 5 to 14).
+    return smallest.size() > 2 && ((smallest[0] << 8 | smallest[1]) & 0x7FE0) != 0;
+  };
+  std::vector<Value> nulls_among = ThenRepeats(Distinct(40, 30, false, 5), 200);
+  for (size_t i = 0; i < nulls_among.size(); i += 3) nulls_among[i] = std::nullopt;
+  std::vector<Value> short_ones;
+  for (uint32_t i = 0; i < 300; ++i) short_ones.push_back(std::string(1 + i % 7, 'a' + i % 5));
+  const struct {
+    const char* name;
+    std::vector<Value> values;
+    bool dictionary;
+  } cases[] = {
+      {"200-byte values, repeats only in the last rows",
+       ThenRepeats(Distinct(250, 200, false, 1), 50), true},
+      // Eight 1-byte values in 5 entries: their 3-bit indices cost as much
+      // as the repeats save. Seven in 4 entries: 2-bit indices, one byte less.
+      {"one repeat too few", ThenRepeats(Distinct(5, 1, false, 2), 3), false},
+      {"one byte smaller by dictionary", ThenRepeats(Distinct(4, 1, false, 2), 3), true},
+      {"distinct values alike where a glance looks", Distinct(300, 200, true, 3), false},
+      {"values alike where a glance looks, half repeats",
+       ThenRepeats(Distinct(150, 200, true, 4), 150), true},
+      {"as many distinct values as a dictionary holds", Cycle(1023, 2046), true},
+      {"more distinct values than a dictionary holds",
+       ThenRepeats(Distinct(1100, 12, false, 6), 2000), false},
+      {"nulls among repeats", nulls_among, true},
+      {"values of 1 to 7 bytes", short_ones, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check(c.name, c.values), c.dictionary) << c.name;
+  ColumnMaker maker(99);
+  for (uint32_t i = 0; i < 300; ++i) check("drawn column " + std::to_string(i), maker.Make());
+}
+
 TEST(ColumnBlockEncoderTest, ColumnBlocksTravelInTheRowBlockReply) {
   // Three columns over two replies; the second reply's blocks compress.
   const std::vector<std::vector<Value>> columns = {
