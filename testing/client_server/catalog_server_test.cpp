@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
-#include "driver/lna/lna_records.h"
+#include "driver/lna/call/lna_call.h"
+#include "driver/lna/call/lna_records.h"
 #include "driver/odbc/catalog/catalog_api.h"
 #include "driver/odbc/catalog/tables_api.h"
 #include "driver/odbc/catalog/type_info_api.h"

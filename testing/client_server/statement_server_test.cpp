@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "common/memory.h"
-#include "driver/lna/catalog_stubs.h"
-#include "driver/lna/conn_stubs.h"
-#include "driver/lna/option_stubs.h"
-#include "driver/lna/stmt_stubs.h"
+#include "driver/lna/stubs/catalog_stubs.h"
+#include "driver/lna/stubs/conn_stubs.h"
+#include "driver/lna/stubs/option_stubs.h"
+#include "driver/lna/stubs/stmt_stubs.h"
 #include "server/fetch_shape.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"

@@ -10,7 +10,7 @@
 #include "common/pool.h"
 #include "common/res_dll.h"
 #include "common/tls_slot.h"
-#include "driver/lna/lna_messages.h"
+#include "driver/lna/call/lna_messages.h"
 #include "tools/shared/tool_message_file.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_program.h"

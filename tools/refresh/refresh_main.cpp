@@ -4,7 +4,7 @@
 
 #include "common/file_errors.h"
 #include "common/res_dll.h"
-#include "driver/lna/lna_messages.h"
+#include "driver/lna/call/lna_messages.h"
 #include "tools/refresh/refresh_dialog.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_program.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/lna/server_list_exports.h"
+#include "driver/lna/stubs/server_list_exports.h"
 #include "platform/odbc_dsn.h"
 #include "testing/child_process.h"
 #include "testing/fake_lookups.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "common/messages.h"
-#include "driver/lna/lna_messages.h"
+#include "driver/lna/call/lna_messages.h"
 
 enum : uint32_t {
   kMsgRegCliVersion = 0x80000000u | 25000,      // VEL_REG_CLI_VERSION

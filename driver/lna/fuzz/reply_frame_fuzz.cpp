@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/tls_slot.h"
-#include "driver/lna/frame.h"
+#include "driver/lna/transport/frame.h"
 #include "wire/msg_buf.h"
 
 namespace {

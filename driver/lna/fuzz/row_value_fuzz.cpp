@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/lna/lna_value_decode.h"
+#include "driver/lna/fetch/lna_value_decode.h"
 #include "wire/typed_value.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "common/res_dll.h"
 #include "common/syn_obj.h"
 #include "common/tls_slot.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/drv_module.h"
 #include "driver/odbc/diag/drv_messages.h"
 

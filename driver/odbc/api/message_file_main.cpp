@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/msg_xml_writer.h"
-#include "driver/lna/lna_messages.h"
+#include "driver/lna/call/lna_messages.h"
 #include "driver/odbc/diag/drv_message_table.h"
 
 int main(int argc, char** argv) {

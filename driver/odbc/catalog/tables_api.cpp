@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/catalog/catalog_worker.h"
 #include "driver/odbc/catalog/table_types.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -6,7 +6,7 @@
 #include "common/memory.h"
 #include "common/rec_array.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/login_data.h"
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/diag.h"

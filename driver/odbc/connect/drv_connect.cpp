@@ -9,7 +9,7 @@
 #include "common/memory.h"
 #include "common/rec_array.h"
 #include "common/str_util.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_string.h"
 #include "driver/odbc/connect/dsn_keywords.h"
 #include "driver/odbc/connect/get_info_api.h"

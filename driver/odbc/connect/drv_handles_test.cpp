@@ -11,7 +11,7 @@
 #include "common/pool.h"
 #include "common/profile_path.h"
 #include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_handle.h"
 #include "driver/odbc/connect/env_handle.h"
 #include "driver/odbc/convert/conv_routines.h"

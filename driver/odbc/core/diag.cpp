@@ -5,7 +5,7 @@
 
 #include "common/memory.h"
 #include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_env.h"
 #include "driver/odbc/core/drv_stmt.h"

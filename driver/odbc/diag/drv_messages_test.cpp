@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/memory.h"
-#include "driver/lna/lna_messages.h"
+#include "driver/lna/call/lna_messages.h"
 #include "driver/odbc/core/message_ids.h"
 #include "testing/test_env.h"
 

@@ -13,7 +13,7 @@
 
 #include "common/memory.h"
 #include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/statement/param_binding.h"
 #include "testing/stmt_test_support.h"
 
