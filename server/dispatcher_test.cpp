@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "server/session.h"
 #include "testing/dispatch_harness.h"
 #include "wire/admin_calls.h"

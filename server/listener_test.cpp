@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "server/log.h"
 #include "server/server_context.h"
 #include "server/users.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/huffman.h"
 #include "wire/row_block_encoder.h"
 #include "wire/row_reply.h"

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
 #include "server/type_table.h"

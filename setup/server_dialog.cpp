@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 #include "common/str_util.h"
 #include "setup/host_lookup.h"
 #include "setup/number_checks.h"

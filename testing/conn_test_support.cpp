@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/pool.h"
+#include "common/memory/pool.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_handle.h"
 #include "driver/odbc/connect/env_handle.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/pool.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/memory/pool.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/lna/call/lna_messages.h"
 #include "driver/lna/call/lna_records.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/connect_call.h"
 
 struct LoginOutputs {

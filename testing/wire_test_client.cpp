@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/byte_order.h"
 #include "wire/connect_call.h"
 #include "wire/protocol.h"

@@ -1,6 +1,6 @@
 #include "wire/admin_calls.h"
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 
 int Encode(MsgBuf* buf, const EnumUsersReply& reply) {
   return MsgBufPutArray(buf, reply.lists, MsgBufPutElem<XdrPutUserList>, sizeof(LnaUserList),

@@ -1,7 +1,7 @@
 #include "wire/calls.h"
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "wire/protocol.h"
 
 int EncodeText(MsgBuf* buf, const WireText& text) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "wire/counted_array.h"
 
 namespace {

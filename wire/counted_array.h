@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/msg_buf.h"
 
 // The count kept is never larger than the array that came; on failure

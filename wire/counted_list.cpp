@@ -1,6 +1,6 @@
 #include "wire/counted_list.h"
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 
 int XdrPutCountedList(MsgBuf* buf, uint16_t count, const void* items, MsgBufPutFn put,
                       size_t item_size) {

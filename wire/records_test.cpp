@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "testing/wire_test_bytes.h"
 #include "wire/column_desc.h"
 #include "wire/diag_record.h"

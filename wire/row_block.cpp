@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/byte_order.h"
 #include "wire/huffman.h"
 #include "wire/packed_bits.h"
@@ -86,8 +86,8 @@ int DecodeRowBlock(RowBlockDecoder* decoder, const uint8_t* block, uint32_t avai
   if (d->uncounted_waiting) {
     bool compressed_block = rows > 0 && block != nullptr && available >= 2 &&
                             (LoadBe16(block) & 0x8000) != 0 && LoadBe16(block) != kAllNullHeader;
-    bool counted = !(compressed_block || keep_statistics) ||
-                   Count(d, d->uncounted, d->uncounted_length);
+    bool counted =
+        !(compressed_block || keep_statistics) || Count(d, d->uncounted, d->uncounted_length);
     d->uncounted_waiting = 0;
     d->uncounted = nullptr;
     d->uncounted_length = 0;

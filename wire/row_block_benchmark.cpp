@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/huffman.h"
 #include "wire/huffman_encoder.h"
 #include "wire/row_block.h"

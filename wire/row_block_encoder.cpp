@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/byte_order.h"
 #include "wire/huffman.h"
 #include "wire/huffman_encoder.h"

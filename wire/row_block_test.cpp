@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "testing/test_env.h"
 #include "wire/huffman.h"
 #include "wire/huffman_encoder.h"

@@ -1,6 +1,6 @@
 #include "wire/row_reply.h"
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/xdr_fields.h"
 
 int XdrRowBlock(MsgBuf* buf, LnaRowBlock* block) {

@@ -1,6 +1,6 @@
 #include "wire/server_list_calls.h"
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 
 int Encode(MsgBuf* buf, const ServerListRequest& request) {
   return EncodeText(buf, request.client) && MsgBufPutI32(buf, request.size);

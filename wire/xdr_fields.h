@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "wire/msg_buf.h"
 
 inline int XdrGetI16(MsgBuf* buf, int16_t* out) {

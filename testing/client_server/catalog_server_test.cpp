@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/lna/call/lna_records.h"
 #include "driver/odbc/catalog/catalog_api.h"

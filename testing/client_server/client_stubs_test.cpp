@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/catalog_stubs.h"
 #include "driver/lna/stubs/conn_stubs.h"
 #include "driver/lna/stubs/login.h"

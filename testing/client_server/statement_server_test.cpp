@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/lna/stubs/catalog_stubs.h"
 #include "driver/lna/stubs/conn_stubs.h"
 #include "driver/lna/stubs/option_stubs.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "common/str_util.h"
 #include "platform/file_system.h"
 #include "tools/shared/tool_text.h"

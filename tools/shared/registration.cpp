@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "common/str_util.h"
 #include "tools/shared/dsn_store.h"
 #include "tools/shared/local_suffix.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "platform/odbc_dsn.h"
 #include "testing/fake_lookups.h"
 #include "testing/name_list.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "testing/fake_lookups.h"
 #include "testing/name_list.h"
 #include "testing/registry_sandbox.h"

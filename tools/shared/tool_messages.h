@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 #include "platform/dialog.h"
 
 // Numbers of the VEL_IDS_ rows (those written in hexadecimal carry the top

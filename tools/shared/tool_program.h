@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 #include "platform/dialog.h"
 #include "tools/shared/driver_exports.h"
 #include "tools/shared/service_settings.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 #include "driver/lna/call/lna_messages.h"
 
 enum : uint32_t {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "tools/shared/resolver.h"
 #include "tools/shared/tool_text.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/res_dll.h"
+#include "common/files/res_dll.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/update_run.h"
 #include "tools/utility/advanced_dialog.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/profile.h"
-#include "common/res_dll.h"
+#include "common/files/res_dll.h"
+#include "common/settings/profile.h"
 #include "platform/odbc_dsn.h"
 #include "testing/dialog_scripted_host.h"
 #include "testing/fake_lookups.h"

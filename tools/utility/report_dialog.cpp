@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/res_dll.h"
+#include "common/files/res_dll.h"
 #include "tools/shared/dsn_store.h"
 #include "tools/shared/registration.h"
 #include "tools/shared/tcp_discovery.h"

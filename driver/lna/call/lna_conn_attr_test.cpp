@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "testing/lna_call_test_support.h"
 #include "testing/temp_dir.h"
 

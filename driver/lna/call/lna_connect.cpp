@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/call/lna_async.h"
 #include "driver/lna/call/lna_conn_attr.h"
 #include "driver/lna/call/lna_errors.h"

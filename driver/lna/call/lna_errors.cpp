@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/str_util.h"
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/call/lna_messages.h"
 #include "driver/lna/call/lna_shared_state.h"
 #include "driver/lna/transport/net_error.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 
 // Registry paths (the top bit marks the catalogue's own families).
 enum : uint32_t {

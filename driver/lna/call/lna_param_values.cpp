@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 
 namespace {
 

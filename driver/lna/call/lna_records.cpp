@@ -1,6 +1,6 @@
 #include "driver/lna/call/lna_records.h"
 
-#include "common/pool.h"
+#include "common/memory/pool.h"
 #include "driver/lna/call/lna_errors.h"
 #include "driver/lna/call/lna_shared_state.h"
 #include "driver/lna/call/lna_trace_args.h"

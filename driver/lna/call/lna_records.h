@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "common/rec_array.h"
-#include "common/syn_obj.h"
+#include "common/memory/rec_array.h"
+#include "common/sync/syn_obj.h"
 #include "common/trace.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/lna/fetch/lna_spill.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/lna/call/lna_async.h"
 #include "driver/lna/call/lna_errors.h"
 #include "driver/lna/call/lna_shared_state.h"

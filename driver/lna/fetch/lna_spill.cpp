@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/lna/fetch/lna_value_decode.h"
 #include "wire/typed_value.h"
 

@@ -1,6 +1,6 @@
 #include "driver/lna/fetch/lna_stmt_buffers.h"
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/lna/call/lna_errors.h"
 
 void LnaFreeBlockBytes(LnaStatement* stmt) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/frame.h"
 #include "wire/msg_buf.h"
 

@@ -1,6 +1,6 @@
 #include "driver/lna/stubs/admin_exports.h"
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
 #include "wire/admin_calls.h"
 #include "wire/calls.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/lna/stubs/rpc_stub.h"
 #include "wire/calls.h"
 #include "wire/protocol.h"

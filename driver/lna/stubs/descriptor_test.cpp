@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/call/lna_param_values.h"
 #include "testing/wire_test_bytes.h"
 

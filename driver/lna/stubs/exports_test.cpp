@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/admin_exports.h"
 #include "driver/lna/stubs/conn_stubs.h"
 #include "driver/lna/stubs/server_list_exports.h"

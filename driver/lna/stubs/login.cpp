@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
 #include "driver/lna/transport/lna_random.h"
 #include "driver/lna/transport/net_error.h"

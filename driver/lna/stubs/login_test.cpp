@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/rpc_call.h"
 #include "driver/lna/transport/server_pick.h"

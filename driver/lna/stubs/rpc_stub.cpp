@@ -1,7 +1,7 @@
 #include "driver/lna/stubs/rpc_stub.h"
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/protocol_choice.h"
 

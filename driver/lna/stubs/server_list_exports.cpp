@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
 #include "driver/lna/transport/net_error.h"
 #include "wire/calls.h"

@@ -1,6 +1,6 @@
 #include "driver/lna/stubs/stmt_stubs.h"
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
 #include "wire/calls.h"
 #include "wire/protocol.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/catalog_stubs.h"
 #include "driver/lna/stubs/conn_stubs.h"
 #include "driver/lna/stubs/option_stubs.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "wire/byte_order.h"
 #include "wire/protocol.h"

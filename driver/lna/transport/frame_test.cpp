@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "testing/scripted_peer.h"
 #include "testing/wire_test_bytes.h"

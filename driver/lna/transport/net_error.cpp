@@ -1,6 +1,6 @@
 #include "driver/lna/transport/net_error.h"
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "platform/net_socket.h"
 
 uint32_t NetErrorCode(int32_t e) {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/memory.h"
-#include "common/profile.h"
+#include "common/memory/memory.h"
+#include "common/settings/profile.h"
 #include "driver/lna/call/lna_messages.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/memory.h"
-#include "common/profile.h"
+#include "common/memory/memory.h"
+#include "common/settings/profile.h"
 #include "testing/registry_sandbox.h"
 
 namespace {

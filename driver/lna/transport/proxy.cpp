@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "common/str_util.h"
 #include "driver/lna/call/lna_messages.h"
 #include "driver/lna/transport/protocol_trace.h"

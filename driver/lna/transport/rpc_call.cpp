@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/transport.h"
 

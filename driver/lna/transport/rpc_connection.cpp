@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/frame.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/protocol_trace.h"

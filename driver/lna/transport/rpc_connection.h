@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "common/syn_obj.h"
+#include "common/sync/syn_obj.h"
 #include "driver/lna/transport/transport.h"
 #include "wire/msg_buf.h"
 

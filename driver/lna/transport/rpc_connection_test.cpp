@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/stmt_stubs.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/rpc_call.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/unresolved_host.h"
 

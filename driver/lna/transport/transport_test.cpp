@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "common/profile.h"
-#include "common/tls_slot.h"
+#include "common/settings/profile.h"
+#include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/net_stash.h"
 #include "driver/lna/transport/server_address.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/login_data.h"

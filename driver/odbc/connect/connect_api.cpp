@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_string.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/msg_format.h"
+#include "common/messages/msg_format.h"
 #include "driver/odbc/connect/conn_string.h"
 #include "driver/odbc/connect/drv_connect.h"
 #include "driver/odbc/connect/dsn_keywords.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "common/key_value_list.h"
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/key_value_list.h"
 #include "common/str_util.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_string.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/core/message_ids.h"

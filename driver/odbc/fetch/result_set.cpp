@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/pool.h"
-#include "common/rec_array.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/odbc/core/arg_copy.h"
 #include "driver/odbc/core/diag.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/shared_mutex.h"
+#include "common/sync/shared_mutex.h"
 #include "common/trace.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/convert/conv_tables.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/profile.h"
-#include "common/profile_path.h"
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/profile.h"
+#include "common/settings/profile_path.h"
 #include "common/trace.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/conn_keyword.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/convert/type_predicates.h"
 #include "driver/odbc/core/diag.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "common/trace.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/lna/call/lna_stmt_call.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/rpc_status.h"
 #include "driver/odbc/core/server_types.h"
