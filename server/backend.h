@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "wire/protocol.h"
-#include "wire/type_info.h"
+#include "wire/records/type_info.h"
 
 namespace velsrv {
 

@@ -14,12 +14,12 @@
 #include "server/procedures.h"
 #include "server/row_block_builder.h"
 #include "server/statement_params.h"
-#include "wire/array_buffer.h"
-#include "wire/calls.h"
-#include "wire/column_desc.h"
-#include "wire/descriptor.h"
+#include "wire/blocks/array_buffer.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/statement_calls.h"
 #include "wire/protocol.h"
-#include "wire/statement_calls.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/descriptor.h"
 
 namespace velsrv {
 

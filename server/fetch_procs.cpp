@@ -7,7 +7,7 @@
 #include "server/ended_cursor.h"
 #include "server/procedures.h"
 #include "server/row_block_builder.h"
-#include "wire/statement_calls.h"
+#include "wire/calls/statement_calls.h"
 
 namespace velsrv {
 

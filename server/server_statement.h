@@ -17,9 +17,9 @@
 #include "server/memory_budget.h"
 #include "server/option_policy.h"
 #include "server/row_reader.h"
-#include "wire/column_desc.h"
-#include "wire/fetch_request.h"
-#include "wire/row_block_encoder.h"
+#include "wire/blocks/row_block_encoder.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/fetch_request.h"
 
 namespace velsrv {
 

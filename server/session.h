@@ -22,7 +22,7 @@
 #include "server/server_context.h"
 #include "server/server_statement.h"
 #include "server/type_table.h"
-#include "wire/array_buffer.h"
+#include "wire/blocks/array_buffer.h"
 
 namespace velsrv {
 

@@ -25,7 +25,7 @@
 #include "testing/sqlite_odbc_files.h"
 #include "testing/temp_dir.h"
 #include "testing/wire_test_client.h"
-#include "wire/statement_calls.h"
+#include "wire/calls/statement_calls.h"
 
 namespace velsrv_test {
 namespace {

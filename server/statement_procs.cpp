@@ -5,8 +5,8 @@
 #include "server/option_policy.h"
 #include "server/procedures.h"
 #include "server/value_convert.h"
-#include "wire/calls.h"
-#include "wire/option_calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/option_calls.h"
 
 namespace velsrv {
 

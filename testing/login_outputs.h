@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/memory/memory.h"
-#include "wire/connect_call.h"
+#include "wire/calls/connect_call.h"
 
 struct LoginOutputs {
   char completed[512] = {};

@@ -22,9 +22,9 @@
 #include "testing/dispatch_harness.h"
 #include "testing/scripted_backend.h"
 #include "testing/stub_login.h"
+#include "wire/blocks/row_block.h"
 #include "wire/protocol.h"
-#include "wire/row_block.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv_test {
 namespace {

@@ -29,9 +29,9 @@
 #include "testing/private_postgres.h"
 #include "testing/stub_login.h"
 #include "testing/temp_dir.h"
+#include "wire/blocks/row_block.h"
+#include "wire/blocks/row_block_encoder.h"
 #include "wire/protocol.h"
-#include "wire/row_block.h"
-#include "wire/row_block_encoder.h"
 
 namespace velsrv_test {
 namespace {

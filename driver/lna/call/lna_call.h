@@ -26,13 +26,13 @@
 
 #include <cstdint>
 
-#include "wire/calls.h"
-#include "wire/column_desc.h"
-#include "wire/diag_record.h"
-#include "wire/login_records.h"
+#include "wire/calls/calls.h"
 #include "wire/protocol.h"
-#include "wire/table_type.h"
-#include "wire/type_info.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/diag_record.h"
+#include "wire/records/login_records.h"
+#include "wire/records/table_type.h"
+#include "wire/records/type_info.h"
 
 struct LnaConnection;
 struct LnaStatement;

@@ -10,7 +10,7 @@
 #include "driver/lna/call/lna_trace_args.h"
 #include "driver/lna/fetch/lna_stmt_buffers.h"
 #include "driver/lna/stubs/catalog_stubs.h"
-#include "wire/calls.h"
+#include "wire/calls/calls.h"
 #include "wire/protocol.h"
 
 namespace {

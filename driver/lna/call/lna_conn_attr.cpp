@@ -6,7 +6,7 @@
 
 #include "common/str_util.h"
 #include "driver/lna/call/lna_errors.h"
-#include "wire/array_buffer.h"
+#include "wire/blocks/array_buffer.h"
 
 namespace {
 

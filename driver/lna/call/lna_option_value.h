@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 // The option the driver keeps to itself: asynchronous execution.
 constexpr uint16_t kLnaAsyncOption = 4;

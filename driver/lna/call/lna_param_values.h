@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "driver/lna/call/lna_call.h"
-#include "wire/descriptor.h"
-#include "wire/typed_value.h"
+#include "wire/records/descriptor.h"
+#include "wire/records/typed_value.h"
 
 // The binding's value into a descriptor's typed value: fixed-size values
 // copied, texts and binaries by address.

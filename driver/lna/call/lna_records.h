@@ -16,11 +16,11 @@
 #include "driver/lna/call/lna_call.h"
 #include "driver/lna/fetch/lna_spill.h"
 #include "driver/lna/transport/rpc_connection.h"
-#include "wire/array_buffer.h"
-#include "wire/diag_record.h"
-#include "wire/fetch_request.h"
-#include "wire/row_block.h"
-#include "wire/row_reply.h"
+#include "wire/blocks/array_buffer.h"
+#include "wire/blocks/row_block.h"
+#include "wire/records/diag_record.h"
+#include "wire/records/fetch_request.h"
+#include "wire/records/row_reply.h"
 
 // Asynchronous state of a connection.
 enum : uint32_t {

@@ -11,7 +11,7 @@
 #include "driver/lna/call/lna_trace_args.h"
 #include "driver/lna/fetch/lna_value_decode.h"
 #include "driver/lna/stubs/stmt_stubs.h"
-#include "wire/array_buffer.h"
+#include "wire/blocks/array_buffer.h"
 #include "wire/protocol.h"
 
 int LnaColumnFetched(const LnaStatement* stmt, uint16_t column) {

@@ -14,8 +14,8 @@
 #include "driver/lna/fetch/lna_stmt_buffers.h"
 #include "driver/lna/fetch/lna_value_decode.h"
 #include "driver/lna/stubs/stmt_stubs.h"
+#include "wire/blocks/row_block_encoder.h"
 #include "wire/protocol.h"
-#include "wire/row_block_encoder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "driver/lna/fetch/lna_stmt_buffers.h"
 #include "testing/lna_call_test_support.h"
 #include "testing/test_env.h"
-#include "wire/row_block_encoder.h"
-#include "wire/typed_value.h"
+#include "wire/blocks/row_block_encoder.h"
+#include "wire/records/typed_value.h"
 
 namespace lna_call_test {
 namespace {

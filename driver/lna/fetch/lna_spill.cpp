@@ -5,7 +5,7 @@
 
 #include "common/memory/memory.h"
 #include "driver/lna/fetch/lna_value_decode.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 bool LnaValueSpills(const LnaFetchSlot& slot, uint32_t length) {
   if (LnaFixedValueSize(slot.c_type) != 0) return false;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "driver/lna/call/lna_records.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 // Frees the row block's bytes and clears the block.
 void LnaFreeBlockBytes(LnaStatement* stmt);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "wire/byte_order.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "testing/wire_test_bytes.h"
-#include "wire/row_block_encoder.h"
-#include "wire/typed_value.h"
+#include "wire/blocks/row_block_encoder.h"
+#include "wire/records/typed_value.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
-#include "wire/admin_calls.h"
-#include "wire/calls.h"
+#include "wire/calls/admin_calls.h"
+#include "wire/calls/calls.h"
 #include "wire/protocol.h"
 
 int16_t _rpcLnaEnumUsersXP(const char* server, LnaUserList** users) {

@@ -1,7 +1,7 @@
 #include "driver/lna/stubs/catalog_stubs.h"
 
 #include "driver/lna/stubs/rpc_stub.h"
-#include "wire/counted_array.h"
+#include "wire/records/counted_array.h"
 
 int16_t _rpcLnaCatalogSP(RpcConnection** handle, const CatalogRequest& request,
                          LnaColumnDesc** columns, uint16_t* count) {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "driver/lna/transport/rpc_connection.h"
-#include "wire/calls.h"
-#include "wire/column_desc.h"
+#include "wire/calls/calls.h"
+#include "wire/records/column_desc.h"
 
 int16_t _rpcLnaCatalogSP(RpcConnection** handle, const CatalogRequest& request,
                          LnaColumnDesc** columns, uint16_t* count);

@@ -4,7 +4,7 @@
 
 #include "common/memory/memory.h"
 #include "driver/lna/stubs/rpc_stub.h"
-#include "wire/calls.h"
+#include "wire/calls/calls.h"
 #include "wire/protocol.h"
 
 int16_t _rpcLnaCancelPendingSP(const char* server, uint16_t cancel_key, uint32_t wait_ms) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "driver/lna/transport/rpc_connection.h"
-#include "wire/calls.h"
-#include "wire/diag_record.h"
+#include "wire/calls/calls.h"
+#include "wire/records/diag_record.h"
 
 // 3: to `server` ("host:port" or "host.port"), all of it within `wait_ms`
 // (0: no bound); -20 when it cannot be reached or does not answer in time.

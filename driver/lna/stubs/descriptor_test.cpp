@@ -1,4 +1,4 @@
-#include "wire/descriptor.h"
+#include "wire/records/descriptor.h"
 
 #include <gtest/gtest.h>
 

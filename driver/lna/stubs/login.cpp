@@ -11,7 +11,7 @@
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/protocol_choice.h"
 #include "driver/lna/transport/server_pick.h"
-#include "wire/connect_call.h"
+#include "wire/calls/connect_call.h"
 #include "wire/protocol.h"
 #include "wire/scramble.h"
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "driver/lna/transport/rpc_connection.h"
-#include "wire/connect_call.h"
-#include "wire/login_records.h"
-#include "wire/table_type.h"
-#include "wire/type_info.h"
+#include "wire/calls/connect_call.h"
+#include "wire/records/login_records.h"
+#include "wire/records/table_type.h"
+#include "wire/records/type_info.h"
 
 // The scrambled text is at most this long: a 2-byte random prefix and the
 // connection string cut to kLoginMaxConnString characters.

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "driver/lna/transport/rpc_connection.h"
-#include "wire/calls.h"
-#include "wire/option_calls.h"
-#include "wire/typed_value.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/option_calls.h"
+#include "wire/records/typed_value.h"
 
 // 19: the request's handle is the server connection.
 int16_t _rpcLnaGetConnectOptionMP(RpcConnection** handle, const GetOptionRequest& request,

@@ -5,9 +5,9 @@
 #include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
 #include "driver/lna/transport/net_error.h"
-#include "wire/calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/server_list_calls.h"
 #include "wire/protocol.h"
-#include "wire/server_list_calls.h"
 
 namespace {
 

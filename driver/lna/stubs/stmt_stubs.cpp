@@ -2,9 +2,9 @@
 
 #include "common/sync/tls_slot.h"
 #include "driver/lna/stubs/rpc_stub.h"
-#include "wire/calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/statement_calls.h"
 #include "wire/protocol.h"
-#include "wire/statement_calls.h"
 
 namespace {
 

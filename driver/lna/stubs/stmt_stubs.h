@@ -11,11 +11,11 @@
 #include <cstdint>
 
 #include "driver/lna/transport/rpc_connection.h"
-#include "wire/column_desc.h"
-#include "wire/descriptor.h"
-#include "wire/fetch_request.h"
-#include "wire/row_reply.h"
-#include "wire/typed_value.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/descriptor.h"
+#include "wire/records/fetch_request.h"
+#include "wire/records/row_reply.h"
+#include "wire/records/typed_value.h"
 
 // 1: a new server statement on the server connection.
 int16_t _rpcLnaAllocStmtSP(RpcConnection** handle, int32_t server_conn, int32_t* server_stmt);

@@ -10,7 +10,7 @@
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/core/stmt_state.h"
 #include "driver/odbc/fetch/catalog_columns.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

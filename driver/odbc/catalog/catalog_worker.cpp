@@ -21,7 +21,7 @@
 #include "driver/odbc/fetch/result_set.h"
 #include "driver/odbc/statement/stmt_ready.h"
 #include "driver/odbc/statement/text_helpers.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

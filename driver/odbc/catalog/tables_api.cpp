@@ -14,7 +14,7 @@
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/table_type_rows.h"
 #include "driver/odbc/statement/stmt_ready.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/table_type_rows.h"
 #include "testing/stmt_test_support.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "driver/odbc/diag/drv_messages.h"
 #include "driver/odbc/statement/param_bigint.h"
 #include "driver/odbc/statement/param_binding.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 
