@@ -2,7 +2,7 @@
 // utilities every setup dialog uses.
 #include <string>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 #include "setup/config_message.h"
 #include "setup/setup_codes.h"
 #include "setup/setup_dialogs.h"

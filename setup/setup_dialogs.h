@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "setup/setup_context.h"
 
 // Control ids of the templates.

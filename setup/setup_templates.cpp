@@ -1,4 +1,4 @@
-#include "platform/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 #include "setup/setup_dialogs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "common/files/module_path.h"
 #include "common/memory/memory.h"
 #include "common/messages/msg_xml_source.h"
-#include "platform/message_box.h"
+#include "platform/dialogs/message_box.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 // The root key for "HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG",
 // "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE" and "HKEY_USERS" (in any case),

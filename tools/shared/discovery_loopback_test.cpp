@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/lna/stubs/server_list_exports.h"
-#include "platform/odbc_dsn.h"
+#include "platform/registry/odbc_dsn.h"
 #include "testing/child_process.h"
 #include "testing/fake_lookups.h"
 #include "testing/name_list.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/odbc_dsn.h"
+#include "platform/registry/odbc_dsn.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/settings/profile.h"
-#include "platform/odbc_dsn.h"
+#include "platform/registry/odbc_dsn.h"
 #include "testing/fake_lookups.h"
 #include "testing/name_list.h"
 #include "testing/registry_sandbox.h"

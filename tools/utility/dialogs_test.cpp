@@ -15,7 +15,7 @@
 
 #include "common/files/res_dll.h"
 #include "common/settings/profile.h"
-#include "platform/odbc_dsn.h"
+#include "platform/registry/odbc_dsn.h"
 #include "testing/dialog_scripted_host.h"
 #include "testing/fake_lookups.h"
 #include "testing/registry_sandbox.h"

@@ -13,7 +13,7 @@
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/message_ids.h"
 #include "driver/odbc/diag/drv_messages.h"
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 namespace {
 

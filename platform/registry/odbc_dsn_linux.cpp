@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "platform/file_system.h"
-#include "platform/odbc_dsn.h"
-#include "platform/registry.h"
-#include "platform/registry_odbc_store.h"
+#include "platform/registry/odbc_dsn.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_odbc_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/registry_odbc_store.h"
+#include "platform/registry/registry_odbc_store.h"
 
 #include <odbcinst.h>
 
@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/installer_call.h"
-#include "platform/registry.h"
-#include "platform/registry_names.h"
+#include "platform/registry/installer_call.h"
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_names.h"
 
 namespace reg_odbc {
 

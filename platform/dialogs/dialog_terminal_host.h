@@ -21,7 +21,7 @@
 // stays on that field's line. End of input cancels.
 #pragma once
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 // The terminal host of the process; it opens /dev/tty when first used.
 DlgHost* DlgTerminalHost();

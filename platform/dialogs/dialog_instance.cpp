@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/dialog_window.h"
+#include "platform/dialogs/dialog_window.h"
 
 namespace {
 

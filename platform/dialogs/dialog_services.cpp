@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "platform/dialog_window.h"
+#include "platform/dialogs/dialog_window.h"
 
 namespace {
 

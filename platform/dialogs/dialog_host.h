@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 // One thing the user does.
 struct DlgAction {

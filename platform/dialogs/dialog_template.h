@@ -4,7 +4,7 @@
 //
 // A resource library exports one table under the name kDlgTemplateSymbol:
 //
-//   #include "platform/dialog_template.h"
+//   #include "platform/dialogs/dialog_template.h"
 //   namespace {
 //   const DlgItemTemplate kLogonItems[] = {
 //       {-1, DlgItemKind::kStatic, "&User ID:", 0, 8, 10, 50, 10, 0},

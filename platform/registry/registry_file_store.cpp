@@ -1,4 +1,4 @@
-#include "platform/registry_file_store.h"
+#include "platform/registry/registry_file_store.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/registry_names.h"
+#include "platform/registry/registry_names.h"
 
 namespace reg_file {
 

@@ -1,4 +1,4 @@
-#include "platform/dialog_terminal_host.h"
+#include "platform/dialogs/dialog_terminal_host.h"
 
 #include <fcntl.h>
 #include <termios.h>

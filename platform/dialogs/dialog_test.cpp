@@ -1,4 +1,4 @@
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 #include "testing/dialog_scripted_host.h"
 
 namespace {

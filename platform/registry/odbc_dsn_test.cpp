@@ -1,11 +1,11 @@
-#include "platform/odbc_dsn.h"
+#include "platform/registry/odbc_dsn.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 #include "testing/registry_sandbox.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/registry_names.h"
+#include "platform/registry/registry_names.h"
 
 namespace reg_names {
 

@@ -1,4 +1,4 @@
-#include "platform/installer_call.h"
+#include "platform/registry/installer_call.h"
 
 #include <odbcinst.h>
 

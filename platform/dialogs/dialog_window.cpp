@@ -1,4 +1,4 @@
-#include "platform/dialog_window.h"
+#include "platform/dialogs/dialog_window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dialog_window.h"
+#include "platform/dialogs/dialog_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What a user's action does to a control, as a person at a screen would do
 // it: only enabled, visible controls respond, typing stops at the text
 // limit, and the procedure hears the notifications the control sends.
-#include "platform/dialog_window.h"
+#include "platform/dialogs/dialog_window.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dialog_messages.h"
-#include "platform/dialog_template.h"
+#include "platform/dialogs/dialog_messages.h"
+#include "platform/dialogs/dialog_template.h"
 #include "platform/module.h"
 
 struct DlgWindow;

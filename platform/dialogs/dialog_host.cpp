@@ -1,4 +1,4 @@
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -10,9 +10,9 @@
 #include <mutex>
 #include <string>
 
-#include "platform/dialog_terminal_host.h"
+#include "platform/dialogs/dialog_terminal_host.h"
 #include "platform/module.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace {
 

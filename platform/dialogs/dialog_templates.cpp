@@ -1,6 +1,6 @@
 #include <strings.h>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 const DlgTemplate* DlgFindInTable(const DlgTemplateTable* table, DlgRes which) {
   if (table == nullptr || table->version != kDlgTemplateVersion || table->templates == nullptr)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/dialog_host.h"
 
 struct DlgPosted {
   uint32_t message;

@@ -1,13 +1,13 @@
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "platform/registry_file_store.h"
-#include "platform/registry_names.h"
-#include "platform/registry_odbc_store.h"
+#include "platform/registry/registry_file_store.h"
+#include "platform/registry/registry_names.h"
+#include "platform/registry/registry_odbc_store.h"
 
 using reg_odbc::IniFile;
 using Parts = std::vector<std::string>;
