@@ -11,12 +11,12 @@
 #include "common/messages/messages.h"
 #include "common/sync/tls_slot.h"
 #include "driver/lna/call/lna_messages.h"
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_message_file.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_program.h"
 #include "tools/shared/tool_status.h"
 #include "tools/shared/tool_text.h"
-#include "tools/shared/update_run.h"
 
 namespace {
 

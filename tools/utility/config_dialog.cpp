@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "common/files/res_dll.h"
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_messages.h"
-#include "tools/shared/update_run.h"
 #include "tools/utility/advanced_dialog.h"
 #include "tools/utility/remove_dialog.h"
 #include "tools/utility/report_dialog.h"

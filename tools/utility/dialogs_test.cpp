@@ -21,7 +21,7 @@
 #include "testing/registry_sandbox.h"
 #include "testing/temp_dir.h"
 #include "testing/tool_sandbox.h"
-#include "tools/shared/dsn_store.h"
+#include "tools/shared/registration/dsn_store.h"
 #include "tools/shared/tool_text.h"
 #include "tools/utility/advanced_dialog.h"
 #include "tools/utility/config_dialog.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tools/shared/server_entry.h"
+#include "tools/shared/discovery/server_entry.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"
 

@@ -1,6 +1,6 @@
 // The four setup dialogs on a scripted host, run as ConfigDSN runs them
 // with a window, over private ini files read back as text.
-#include "setup/setup_dialogs.h"
+#include "setup/dialogs/setup_dialogs.h"
 
 #include <gtest/gtest.h>
 #include <odbcinst.h>

@@ -1,5 +1,5 @@
 #include "platform/dialogs/dialog_template.h"
-#include "setup/setup_dialogs.h"
+#include "setup/dialogs/setup_dialogs.h"
 
 namespace {
 

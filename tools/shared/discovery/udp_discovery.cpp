@@ -1,13 +1,13 @@
-#include "tools/shared/udp_discovery.h"
+#include "tools/shared/discovery/udp_discovery.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
+#include "tools/shared/registration/user_attrib.h"
 #include "tools/shared/tool_status.h"
-#include "tools/shared/user_attrib.h"
 
 UdpDiscovery::UdpDiscovery(const ToolEnv& env, const ServiceSettings& settings,
                            ServerEntries* servers, DatagramSender& sender, TraceHandle* trace)

@@ -1,4 +1,4 @@
-#include "tools/shared/server_entry.h"
+#include "tools/shared/discovery/server_entry.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/shared/registration.h"
+#include "tools/shared/registration/registration.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,10 +9,10 @@
 
 #include "common/settings/profile.h"
 #include "common/str_util.h"
-#include "tools/shared/dsn_store.h"
-#include "tools/shared/local_suffix.h"
-#include "tools/shared/server_name_value.h"
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/server_name_value.h"
+#include "tools/shared/discovery/tcp_discovery.h"
+#include "tools/shared/registration/dsn_store.h"
+#include "tools/shared/registration/local_suffix.h"
 #include "tools/shared/tool_status.h"
 #include "tools/shared/tool_text.h"
 

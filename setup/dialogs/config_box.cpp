@@ -4,8 +4,8 @@
 
 #include "platform/dialogs/dialog_host.h"
 #include "setup/config_message.h"
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/tcp_discovery.h"
 
 #include <arpa/inet.h>
 
@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/shared/discovery/udp_discovery_run.h"
+#include "tools/shared/registration/user_attrib.h"
 #include "tools/shared/tool_status.h"
 #include "tools/shared/tool_text.h"
-#include "tools/shared/udp_discovery_run.h"
-#include "tools/shared/user_attrib.h"
 #include "wire/sap_datagram.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "tools/shared/user_attrib.h"
+#include "tools/shared/registration/user_attrib.h"
 
 #include <vector>
 
 #include "common/settings/profile.h"
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
 #include "tools/shared/tool_text.h"
 
 namespace {

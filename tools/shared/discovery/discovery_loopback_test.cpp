@@ -23,10 +23,10 @@
 #include "testing/name_list.h"
 #include "testing/registry_sandbox.h"
 #include "testing/temp_dir.h"
-#include "tools/shared/registration.h"
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/tcp_discovery.h"
+#include "tools/shared/discovery/udp_discovery_run.h"
+#include "tools/shared/registration/registration.h"
 #include "tools/shared/tool_status.h"
-#include "tools/shared/udp_discovery_run.h"
 #include "wire/sap_datagram.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "tools/shared/local_suffix.h"
+#include "tools/shared/registration/local_suffix.h"
 
 #include <vector>
 
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
 
 namespace {
 constexpr size_t kSuffixAfter = 28;

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/server_address_text.h"
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/number_checks.h"
 #include "setup/primary_server.h"
 #include "setup/server_list.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/server_entry.h"
+#include "tools/shared/discovery/server_entry.h"
 
 constexpr size_t kServerTextMax = 512;
 

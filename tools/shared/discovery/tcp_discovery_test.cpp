@@ -1,4 +1,4 @@
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/tcp_discovery.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include "testing/fake_lookups.h"
 #include "testing/name_list.h"
 #include "testing/registry_sandbox.h"
+#include "tools/shared/registration/user_attrib.h"
 #include "tools/shared/tool_status.h"
-#include "tools/shared/user_attrib.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/shared/registration.h"
+#include "tools/shared/registration/registration.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include "testing/fake_lookups.h"
 #include "testing/name_list.h"
 #include "testing/registry_sandbox.h"
-#include "tools/shared/dsn_store.h"
-#include "tools/shared/server_name_value.h"
+#include "tools/shared/discovery/server_name_value.h"
+#include "tools/shared/registration/dsn_store.h"
 #include "tools/shared/tool_status.h"
 
 namespace {

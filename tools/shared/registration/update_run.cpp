@@ -1,6 +1,6 @@
-#include "tools/shared/update_run.h"
+#include "tools/shared/registration/update_run.h"
 
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/tcp_discovery.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_status.h"
 

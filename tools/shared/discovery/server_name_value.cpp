@@ -1,4 +1,4 @@
-#include "tools/shared/server_name_value.h"
+#include "tools/shared/discovery/server_name_value.h"
 
 #include <arpa/inet.h>
 
@@ -7,7 +7,7 @@
 
 #include "common/server_address_text.h"
 #include "common/str_util.h"
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
 
 namespace {
 

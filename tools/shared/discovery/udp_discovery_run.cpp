@@ -1,14 +1,14 @@
-#include "tools/shared/udp_discovery_run.h"
+#include "tools/shared/discovery/udp_discovery_run.h"
 
 #include <new>
 #include <string>
 #include <vector>
 
 #include "platform/udp_socket.h"
-#include "tools/shared/resolver.h"
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/resolver.h"
+#include "tools/shared/discovery/tcp_discovery.h"
+#include "tools/shared/discovery/udp_discovery.h"
 #include "tools/shared/tool_status.h"
-#include "tools/shared/udp_discovery.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/server_entry.h"
+#include "tools/shared/discovery/server_entry.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"
 

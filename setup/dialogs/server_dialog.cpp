@@ -5,11 +5,11 @@
 
 #include "common/messages/messages.h"
 #include "common/str_util.h"
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/host_lookup.h"
 #include "setup/number_checks.h"
 #include "setup/server_list.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
 
 #include "platform/host_identity.h"
 #include "platform/host_lookup.h"

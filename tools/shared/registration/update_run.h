@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/dialogs/dialog.h"
-#include "tools/shared/registration.h"
+#include "tools/shared/registration/registration.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"
 

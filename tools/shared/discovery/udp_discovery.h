@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/trace.h"
-#include "tools/shared/server_entry.h"
+#include "tools/shared/discovery/server_entry.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"
 #include "wire/sap_datagram.h"

@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/dsn_ini.h"
 #include "setup/number_checks.h"
 #include "setup/primary_server.h"
 #include "setup/server_list.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 #include "setup/setup_module.h"
 #include "setup/write_data_source.h"
 

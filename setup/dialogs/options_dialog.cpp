@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/number_checks.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/shared/udp_discovery.h"
+#include "tools/shared/discovery/udp_discovery.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tools/shared/dsn_store.h"
+#include "tools/shared/registration/dsn_store.h"
 
 #include <unistd.h>
 
