@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/memory.h"
-#include "common/profile.h"
+#include "common/memory/memory.h"
+#include "common/settings/profile.h"
 #include "platform/debug_output.h"
 #include "platform/file_system.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "testing/registry_sandbox.h"
 #include "testing/temp_dir.h"
 #include "testing/test_env.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/debug_output.h"
+#include "platform/dialogs/message_box.h"
 #include "platform/env.h"
-#include "platform/message_box.h"
 #include "platform/sleep.h"
 
 namespace {

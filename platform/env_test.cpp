@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/debug_output.h"
-#include "platform/message_box.h"
+#include "platform/dialogs/message_box.h"
 #include "testing/test_env.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "server/procedures.h"
-#include "wire/admin_calls.h"
-#include "wire/calls.h"
+#include "wire/calls/admin_calls.h"
+#include "wire/calls/calls.h"
 
 namespace velsrv {
 

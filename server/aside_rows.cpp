@@ -5,7 +5,7 @@
 
 #include "server/diag_store.h"
 #include "server/value_narrowing.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "wire/protocol.h"
-#include "wire/type_info.h"
+#include "wire/records/type_info.h"
 
 namespace velsrv {
 
@@ -222,6 +222,10 @@ struct ResultHolding {
   // The backend reads one result of a connection through a cursor at a
   // time: a result opened while another is read so is read whole.
   bool one_cursor = false;
+  // Closing a cursor is a call to the database: one whose rows have all
+  // been read is worth closing before the client asks (see
+  // ended_cursor.h).
+  bool close_is_remote = false;
 };
 
 class BackendConnection {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/type_info.h"
+#include "wire/records/type_info.h"
 
 namespace velsrv {
 

@@ -1,6 +1,6 @@
 #include "server/call.h"
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/protocol.h"
 
 namespace velsrv {

@@ -6,7 +6,7 @@
 // turn.
 #include "server/log.h"
 #include "server/procedures.h"
-#include "wire/calls.h"
+#include "wire/calls/calls.h"
 
 namespace velsrv {
 

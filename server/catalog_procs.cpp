@@ -5,7 +5,7 @@
 
 #include "server/column_describe.h"
 #include "server/procedures.h"
-#include "wire/calls.h"
+#include "wire/calls/calls.h"
 
 namespace velsrv {
 

@@ -8,7 +8,7 @@
 
 #include "server/backend.h"
 #include "server/memory_budget.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv {
 

@@ -5,7 +5,7 @@
 
 #include "server/backend.h"
 #include "server/type_table.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace velsrv {
 

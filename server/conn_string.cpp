@@ -2,8 +2,8 @@
 
 #include <strings.h>
 
-#include "common/key_value_list.h"
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/key_value_list.h"
 
 namespace velsrv {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/pool.h"
+#include "common/memory/pool.h"
 
 namespace velsrv {
 namespace {

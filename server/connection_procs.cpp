@@ -8,9 +8,9 @@
 #include "server/option_policy.h"
 #include "server/procedures.h"
 #include "server/value_convert.h"
-#include "wire/calls.h"
-#include "wire/diag_record.h"
-#include "wire/option_calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/option_calls.h"
+#include "wire/records/diag_record.h"
 
 namespace velsrv {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "server/backend.h"
-#include "wire/calls.h"
-#include "wire/diag_record.h"
+#include "wire/calls/calls.h"
+#include "wire/records/diag_record.h"
 
 namespace velsrv {
 

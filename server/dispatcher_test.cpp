@@ -7,16 +7,16 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "server/session.h"
 #include "testing/dispatch_harness.h"
-#include "wire/admin_calls.h"
-#include "wire/calls.h"
+#include "wire/calls/admin_calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/server_list_calls.h"
+#include "wire/calls/statement_calls.h"
 #include "wire/protocol.h"
-#include "wire/row_reply.h"
-#include "wire/server_list_calls.h"
-#include "wire/statement_calls.h"
-#include "wire/user_list.h"
+#include "wire/records/row_reply.h"
+#include "wire/records/user_list.h"
 
 namespace velsrv_test {
 namespace {

@@ -7,18 +7,19 @@
 #include <optional>
 
 #include "server/column_describe.h"
+#include "server/ended_cursor.h"
 #include "server/fetch_shape.h"
 #include "server/one_cursor.h"
 #include "server/param_markers.h"
 #include "server/procedures.h"
 #include "server/row_block_builder.h"
 #include "server/statement_params.h"
-#include "wire/array_buffer.h"
-#include "wire/calls.h"
-#include "wire/column_desc.h"
-#include "wire/descriptor.h"
+#include "wire/blocks/array_buffer.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/statement_calls.h"
 #include "wire/protocol.h"
-#include "wire/statement_calls.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/descriptor.h"
 
 namespace velsrv {
 
@@ -307,6 +308,7 @@ int16_t ExecDirectProc(Call& call) {
       }
     }
   }
+  CloseAfterReplyIfEnded(call);
   call.Put(Encode(call.out(), ExecDirectReply{ShapeOf(columns, params),
                                               {call.procedure(), ListOf(returned), row_count,
                                                BlockView(block)}}));
@@ -350,6 +352,7 @@ int16_t ExecuteProc(Call& call) {
       }
     }
   }
+  CloseAfterReplyIfEnded(call);
   call.Put(Encode(call.out(),
                   ExecuteReply{call.procedure(), ListOf(returned), row_count, BlockView(block)}));
   return status;

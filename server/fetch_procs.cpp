@@ -4,9 +4,10 @@
 #include <climits>
 #include <cstddef>
 
+#include "server/ended_cursor.h"
 #include "server/procedures.h"
 #include "server/row_block_builder.h"
-#include "wire/statement_calls.h"
+#include "wire/calls/statement_calls.h"
 
 namespace velsrv {
 
@@ -70,6 +71,7 @@ int16_t FetchBlockProc(Call& call) {
   if (GetFetchCall(call, &requests, true, &status) != nullptr) {
     for (LnaFetchRequest& q : requests) q.length = std::min(q.length, kMaxBlockCell);
     status = NextRowBlock(call, requests, &block);
+    CloseAfterReplyIfEnded(call);
   }
   call.Put(Encode(call.out(), FetchBlockReply{BlockView(block)}));
   return status;
@@ -129,6 +131,7 @@ int16_t FetchRowProc(Call& call) {
       }
     }
     s->ChargeResult();
+    CloseAfterReplyIfEnded(call);
   }
   call.Put(Encode(call.out(), FetchReply{{static_cast<int32_t>(bytes.size()), bytes.data(),
                                           static_cast<uint32_t>(bytes.size())}}));

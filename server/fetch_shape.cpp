@@ -1,6 +1,6 @@
 #include "server/fetch_shape.h"
 
-#include "wire/fetch_shape.h"
+#include "wire/blocks/fetch_shape.h"
 
 namespace velsrv {
 

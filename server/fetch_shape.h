@@ -3,8 +3,8 @@
 // first row block that execution sends along must be built in that shape.
 #pragma once
 
-#include "wire/column_desc.h"
-#include "wire/fetch_request.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/fetch_request.h"
 
 namespace velsrv {
 

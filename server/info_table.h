@@ -9,7 +9,7 @@
 #include <string>
 
 #include "server/backend.h"
-#include "wire/info_types.h"
+#include "wire/records/info_types.h"
 
 namespace velsrv {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "server/log.h"
 #include "server/server_context.h"
 #include "server/users.h"
@@ -29,8 +29,8 @@
 #include "testing/scripted_backend.h"
 #include "testing/temp_dir.h"
 #include "testing/wire_test_client.h"
-#include "wire/statement_calls.h"
-#include "wire/user_list.h"
+#include "wire/calls/statement_calls.h"
+#include "wire/records/user_list.h"
 
 namespace velsrv_test {
 namespace {

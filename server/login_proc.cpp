@@ -17,9 +17,9 @@
 #include "server/login_types.h"
 #include "server/password_check.h"
 #include "server/procedures.h"
-#include "wire/array_buffer.h"
+#include "wire/blocks/array_buffer.h"
 #include "wire/byte_order.h"
-#include "wire/connect_call.h"
+#include "wire/calls/connect_call.h"
 #include "wire/scramble.h"
 
 namespace velsrv {

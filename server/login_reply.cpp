@@ -8,7 +8,7 @@
 
 #include "server/function_flags.h"
 #include "server/option_policy.h"
-#include "wire/array_buffer.h"
+#include "wire/blocks/array_buffer.h"
 #include "wire/scramble.h"
 
 namespace velsrv {

@@ -10,8 +10,8 @@
 #include "server/backend.h"
 #include "server/info_table.h"
 #include "server/type_table.h"
-#include "wire/connect_call.h"
-#include "wire/table_type.h"
+#include "wire/calls/connect_call.h"
+#include "wire/records/table_type.h"
 
 namespace velsrv {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "server/backend.h"
-#include "wire/type_info.h"
+#include "wire/records/type_info.h"
 
 namespace velsrv {
 

@@ -157,8 +157,14 @@ struct Interruption {
 
 class OdbcStatement : public BackendStatement {
  public:
-  OdbcStatement(SQLHSTMT stmt, uint32_t max_array_rows, Interruption interruption)
-      : stmt_(stmt), max_array_rows_(max_array_rows), interruption_(interruption) {}
+  // `single_rows`: the rows at the start of each result read one to a call
+  // (see FetchArrays).
+  OdbcStatement(SQLHSTMT stmt, uint32_t max_array_rows, uint32_t single_rows,
+                Interruption interruption)
+      : stmt_(stmt),
+        max_array_rows_(max_array_rows),
+        single_rows_(single_rows),
+        interruption_(interruption) {}
   ~OdbcStatement() override { SQLFreeStmt(stmt_, SQL_DROP); }
 
   uint32_t MaxArrayRows() override { return max_array_rows_; }
@@ -172,6 +178,7 @@ class OdbcStatement : public BackendStatement {
     }
     rows = std::clamp<uint32_t>(rows, 1, max_array_rows_);
     BackendRc rc = Check(SQLSetStmtOption(stmt_, SQL_ROWSET_SIZE, rows), diags);
+    rowset_ = rows;
     arrays_.resize(columns.size());
     row_status_.assign(rows, 0);
     array_rows_ = rows;
@@ -202,11 +209,23 @@ class OdbcStatement : public BackendStatement {
       failure_.clear();
       return BackendRc::kError;
     }
+    // psqlODBC closes a forward-only cursor on the database server (a round
+    // trip) within the read whose rows stop short of its rowset. Its first
+    // batch of rows comes with the execution, and read one to a call they
+    // end the result from what it holds: the server closes the cursor once
+    // its reply is out (see ended_cursor.h).
+    const uint32_t rowset = result_rows_ < single_rows_ ? 1 : array_rows_;
+    if (rowset != rowset_) {
+      BackendRc set = Check(SQLSetStmtOption(stmt_, SQL_ROWSET_SIZE, rowset), diags);
+      if (!Succeeded(set)) return set;
+      rowset_ = rowset;
+    }
     SQLULEN fetched = 0;
     DiagList found;
     BackendRc rc =
         Check(SQLExtendedFetch(stmt_, SQL_FETCH_NEXT, 0, &fetched, row_status_.data()), &found);
-    fetched_ = static_cast<uint32_t>(std::min<SQLULEN>(fetched, array_rows_));
+    fetched_ = static_cast<uint32_t>(std::min<SQLULEN>(fetched, rowset_));
+    result_rows_ += fetched_;
     if (rc == BackendRc::kNoData || !Succeeded(rc)) {
       fetched_ = 0;
       diags->insert(diags->end(), found.begin(), found.end());
@@ -245,8 +264,8 @@ class OdbcStatement : public BackendStatement {
       diags->push_back(Diag{"S1107", 0, "[velsrv]Row value out of range."});
       return BackendRc::kError;
     }
-    // With one row to an array, that row is the current one already.
-    if (array_rows_ == 1) return BackendRc::kSuccess;
+    // With one row to a read, that row is the current one already.
+    if (rowset_ == 1) return BackendRc::kSuccess;
     return Check(
         SQLSetPos(stmt_, static_cast<SQLUSMALLINT>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
         diags);
@@ -259,6 +278,7 @@ class OdbcStatement : public BackendStatement {
       return i < n.size() ? n[i] : kNone;
     };
     DropArrays();
+    result_rows_ = 0;
     SQLRETURN r = SQL_ERROR;
     switch (c.kind) {
       case CatalogKind::kColumnPrivileges:
@@ -393,11 +413,13 @@ class OdbcStatement : public BackendStatement {
 
   BackendRc Execute(DiagList* diags) override {
     DropArrays();
+    result_rows_ = 0;
     return Check(SQLExecute(stmt_), diags);
   }
 
   BackendRc ExecDirect(const std::string& sql, DiagList* diags) override {
     DropArrays();
+    result_rows_ = 0;
     return Check(SQLExecDirect(stmt_, SqlText(sql), static_cast<SQLINTEGER>(sql.size())), diags);
   }
 
@@ -456,6 +478,7 @@ class OdbcStatement : public BackendStatement {
     arrays_.clear();
     row_status_.clear();
     array_rows_ = 0;
+    rowset_ = 1;
     fetched_ = 0;
     row_failure_ = false;
     failure_.clear();
@@ -476,11 +499,14 @@ class OdbcStatement : public BackendStatement {
 
   SQLHSTMT stmt_;
   const uint32_t max_array_rows_;
+  const uint32_t single_rows_;
   const Interruption interruption_;
   std::vector<Array> arrays_;  // by column, from column 1
   std::vector<SQLUSMALLINT> row_status_;
-  uint32_t array_rows_ = 0;  // rows an array holds; 0: none bound
-  uint32_t fetched_ = 0;     // rows the last read brought
+  uint32_t array_rows_ = 0;   // rows an array holds; 0: none bound
+  uint32_t rowset_ = 1;       // rows the backend reads to a call now
+  uint32_t fetched_ = 0;      // rows the last read brought
+  uint64_t result_rows_ = 0;  // rows read into arrays of the open result
   bool row_failure_ = false;
   DiagList failure_;
 };
@@ -621,8 +647,9 @@ class OdbcConnection : public BackendConnection {
     BackendRc rc = Check(SQLAllocStmt(dbc_, &stmt), diags);
     if (!Succeeded(rc)) return rc;
     if (array_rows_allowed_ < 0) array_rows_allowed_ = static_cast<int64_t>(ArrayRowsAllowed(dbc_));
-    *statement = std::make_unique<OdbcStatement>(stmt, static_cast<uint32_t>(array_rows_allowed_),
-                                                 interruption_);
+    *statement = std::make_unique<OdbcStatement>(
+        stmt, static_cast<uint32_t>(array_rows_allowed_),
+        holding_.close_is_remote ? holding_.cursor_rows : 0, interruption_);
     return rc;
   }
 

@@ -6,7 +6,7 @@
 #include "server/aside_rows.h"
 #include "server/fetch_shape.h"
 #include "server/row_block_builder.h"
-#include "wire/fetch_shape.h"
+#include "wire/blocks/fetch_shape.h"
 
 namespace velsrv {
 

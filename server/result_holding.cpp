@@ -74,9 +74,11 @@ ResultHolding ReadResultHolding(const std::string& dbms_name, const char* comple
   std::string_view value;
   if (StrCaseCompare(dbms_name.c_str(), "PostgreSQL") == 0) {
     h.count_is_whole = true;
-    if (Find(text, "UseDeclareFetch", &value) && IsOn(value))
+    if (Find(text, "UseDeclareFetch", &value) && IsOn(value)) {
       h.cursor_rows =
           Find(text, "Fetch", &value) ? Rows(value, kDefaultFetchRows) : kDefaultFetchRows;
+      h.close_is_remote = true;
+    }
   } else if (StrCaseCompare(dbms_name.c_str(), "SQLite") == 0) {
     if (Find(text, "StepAPI", &value) && IsOn(value)) {
       h.cursor_rows = 1;

@@ -16,21 +16,22 @@ TEST(ResultHoldingTest, TheDriversSettingsSayHowTheyKeepResults) {
     uint32_t cursor_rows;
     bool count_is_whole;
     bool one_cursor;
+    bool close_is_remote;
   } cases[] = {
       // psqlODBC states its settings, its defaults included.
       {"PostgreSQL",
        "DRIVER=psqlodbcw.so;SERVER=db;Fetch=1000;UseDeclareFetch=1;FetchRefcursors=0;", 1000, true,
-       false},
-      {"PostgreSQL", "DRIVER=psqlodbcw.so;Fetch=100;UseDeclareFetch=0;", 0, true, false},
-      {"PostgreSQL", "UseDeclareFetch=1;", 100, true, false},
-      {"PostgreSQL", "usedeclarefetch = 1 ; FETCH=7", 7, true, false},
-      {"PostgreSQL", "UseDeclareFetch=1;Fetch=lots", 100, true, false},
+       false, true},
+      {"PostgreSQL", "DRIVER=psqlodbcw.so;Fetch=100;UseDeclareFetch=0;", 0, true, false, false},
+      {"PostgreSQL", "UseDeclareFetch=1;", 100, true, false, true},
+      {"PostgreSQL", "usedeclarefetch = 1 ; FETCH=7", 7, true, false, true},
+      {"PostgreSQL", "UseDeclareFetch=1;Fetch=lots", 100, true, false, true},
       // A password in braces hides nothing that follows.
-      {"PostgreSQL", "PWD={a;UseDeclareFetch=1;Fetch=5};UseDeclareFetch=0", 0, true, false},
-      {"SQLite", "DSN=s;Database=/d.db;StepAPI=1;Timeout=100000;", 1, false, true},
-      {"SQLite", "DSN=;Database=/d.db;StepAPI=;Timeout=;", 0, false, false},
-      {"sqlite", "StepAPI=yes", 1, false, true},
-      {"Other", "StepAPI=1;UseDeclareFetch=1;Fetch=5", 0, false, false},
+      {"PostgreSQL", "PWD={a;UseDeclareFetch=1;Fetch=5};UseDeclareFetch=0", 0, true, false, false},
+      {"SQLite", "DSN=s;Database=/d.db;StepAPI=1;Timeout=100000;", 1, false, true, false},
+      {"SQLite", "DSN=;Database=/d.db;StepAPI=;Timeout=;", 0, false, false, false},
+      {"sqlite", "StepAPI=yes", 1, false, true, false},
+      {"Other", "StepAPI=1;UseDeclareFetch=1;Fetch=5", 0, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.dbms) + ": " + c.completed);
@@ -38,6 +39,7 @@ TEST(ResultHoldingTest, TheDriversSettingsSayHowTheyKeepResults) {
     EXPECT_EQ(h.cursor_rows, c.cursor_rows);
     EXPECT_EQ(h.count_is_whole, c.count_is_whole);
     EXPECT_EQ(h.one_cursor, c.one_cursor);
+    EXPECT_EQ(h.close_is_remote, c.close_is_remote);
   }
 }
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "common/memory.h"
-#include "wire/huffman.h"
-#include "wire/row_block_encoder.h"
-#include "wire/row_reply.h"
+#include "common/memory/memory.h"
+#include "wire/blocks/huffman.h"
+#include "wire/blocks/row_block_encoder.h"
+#include "wire/records/row_reply.h"
 
 namespace velsrv {
 

@@ -14,9 +14,9 @@
 
 #include "server/built_block.h"
 #include "server/call.h"
-#include "wire/fetch_request.h"
 #include "wire/msg_buf.h"
-#include "wire/row_reply.h"
+#include "wire/records/fetch_request.h"
+#include "wire/records/row_reply.h"
 
 namespace velsrv {
 

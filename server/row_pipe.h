@@ -20,7 +20,7 @@
 #include "server/backend.h"
 #include "server/cell.h"
 #include "server/memory_budget.h"
-#include "wire/fetch_request.h"
+#include "wire/records/fetch_request.h"
 
 namespace velsrv {
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "server/value_narrowing.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv {
 

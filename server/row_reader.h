@@ -9,7 +9,7 @@
 
 #include "server/backend.h"
 #include "server/cell.h"
-#include "wire/fetch_request.h"
+#include "wire/records/fetch_request.h"
 
 namespace velsrv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "common/pool.h"
+#include "common/memory/pool.h"
 #include "server/log.h"
 
 namespace velsrv {

@@ -5,7 +5,7 @@
 
 #include "server/offered_sources.h"
 #include "server/procedures.h"
-#include "wire/server_list_calls.h"
+#include "wire/calls/server_list_calls.h"
 
 namespace velsrv {
 

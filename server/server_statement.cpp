@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "server/aside_rows.h"
-#include "wire/fetch_shape.h"
+#include "wire/blocks/fetch_shape.h"
 
 namespace velsrv {
 

@@ -17,9 +17,9 @@
 #include "server/memory_budget.h"
 #include "server/option_policy.h"
 #include "server/row_reader.h"
-#include "wire/column_desc.h"
-#include "wire/fetch_request.h"
-#include "wire/row_block_encoder.h"
+#include "wire/blocks/row_block_encoder.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/fetch_request.h"
 
 namespace velsrv {
 
@@ -112,6 +112,11 @@ struct ServerResult {
   // through a cursor; 0 when nothing is counted.
   bool backend_whole = false;
   uint64_t backend_rows = 0;
+  // The backend's cursor was closed once the last rows had gone out (see
+  // ended_cursor.h), and what closing it said.
+  bool closed_at_backend = false;
+  BackendRc close_rc = BackendRc::kSuccess;
+  DiagList close_diags;
 };
 
 class AsideRows;

@@ -23,7 +23,7 @@
 #include "server/server_context.h"
 #include "server/server_statement.h"
 #include "server/type_table.h"
-#include "wire/array_buffer.h"
+#include "wire/blocks/array_buffer.h"
 
 namespace velsrv {
 
@@ -163,6 +163,9 @@ class Session : public std::enable_shared_from_this<Session> {
   // The statement whose last block the reply carries: its next block may be
   // built once the reply is out.
   int32_t block_ahead_statement = 0;
+  // The statement whose ended result's cursor is closed once the reply is
+  // out (see ended_cursor.h).
+  int32_t close_after_reply_statement = 0;
 
  private:
   ServerContext& context_;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "server/dispatcher.h"
+#include "server/ended_cursor.h"
 #include "server/frame_io.h"
 #include "server/freed_memory.h"
 #include "server/log.h"
@@ -118,6 +119,8 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
       if (sent != FrameResult::kOk) break;
       if (session->stop_server_after_reply) session->context().RequestStop();
       if (session->end_after_reply) break;
+      // While the client reads a result's last rows, its cursor closes.
+      if (!Guarded(*session, [&] { CloseEndedCursor(*session); })) break;
       // While the client decodes a block the next one is built, until its
       // next request comes.
       if (!Guarded(*session,

@@ -26,8 +26,8 @@
 #include "testing/sqlite_lock.h"
 #include "testing/sqlite_odbc_files.h"
 #include "testing/wire_test_client.h"
-#include "wire/calls.h"
-#include "wire/statement_calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/statement_calls.h"
 
 // psqlODBC keeps a few bytes of a connect that ran out of time (its own
 // leak, not the server's): the leak check passes over that library.

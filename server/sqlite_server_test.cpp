@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
 #include "server/type_table.h"
@@ -25,7 +25,7 @@
 #include "testing/sqlite_odbc_files.h"
 #include "testing/temp_dir.h"
 #include "testing/wire_test_client.h"
-#include "wire/statement_calls.h"
+#include "wire/calls/statement_calls.h"
 
 namespace velsrv_test {
 namespace {

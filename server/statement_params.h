@@ -9,7 +9,7 @@
 #include "server/config.h"
 #include "server/memory_budget.h"
 #include "server/server_statement.h"
-#include "wire/descriptor.h"
+#include "wire/records/descriptor.h"
 
 namespace velsrv {
 

@@ -1,11 +1,12 @@
 // Procedures on one statement: cancel, release, cursor name and options.
 #include <sql.h>
 
+#include "server/ended_cursor.h"
 #include "server/option_policy.h"
 #include "server/procedures.h"
 #include "server/value_convert.h"
-#include "wire/calls.h"
-#include "wire/option_calls.h"
+#include "wire/calls/calls.h"
+#include "wire/calls/option_calls.h"
 
 namespace velsrv {
 
@@ -18,11 +19,13 @@ int16_t CancelProc(Call& call) {
   // Nothing of this statement runs now: every call runs to its end before
   // its reply. Cancelling then closes the statement's cursor and ends a
   // data-at-execution sequence.
+  BackendRc closed = BackendRc::kSuccess;
+  DiagList diags;
+  TakeEarlyClose(&s->result, &closed, &diags);
   s->ResetResult();
   s->awaiting_data = false;
   s->current_piece_param = -1;
-  DiagList diags;
-  return call.FromBackend(s->backend->Cancel(&diags), diags);
+  return call.FromBackend(Worse(s->backend->Cancel(&diags), closed), diags);
 }
 
 int16_t FreeStmtProc(Call& call) {
@@ -39,14 +42,16 @@ int16_t FreeStmtProc(Call& call) {
     case SQL_CLOSE:
     case SQL_UNBIND:
     case SQL_RESET_PARAMS: {
+      BackendRc closed = BackendRc::kSuccess;
+      DiagList diags;
       if (option == SQL_CLOSE) {
+        TakeEarlyClose(&s->result, &closed, &diags);
         s->ResetResult();
         s->awaiting_data = false;
         s->current_piece_param = -1;
       }
       if (option == SQL_RESET_PARAMS) s->DropParams();
-      DiagList diags;
-      return call.FromBackend(s->backend->Free(option, &diags), diags);
+      return call.FromBackend(Worse(s->backend->Free(option, &diags), closed), diags);
     }
     default:
       return call.Fail("S1092", "Option type out of range.");

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "wire/type_info.h"
+#include "wire/records/type_info.h"
 
 namespace velsrv {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "server/backend.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "server/diag_store.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv {
 namespace {

@@ -8,12 +8,12 @@
 #include "common/str_util.h"
 #include "setup/attribute_list.h"
 #include "setup/config_mode.h"
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/dsn_ini.h"
 #include "setup/installer_error.h"
 #include "setup/number_checks.h"
 #include "setup/server_list.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 #include "setup/setup_module.h"
 #include "setup/write_data_source.h"
 

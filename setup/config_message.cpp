@@ -1,7 +1,7 @@
 #include "setup/config_message.h"
 
-#include "common/messages.h"
-#include "common/msg_format.h"
+#include "common/messages/messages.h"
+#include "common/messages/msg_format.h"
 #include "setup/setup_codes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "platform/file_system.h"
 
 namespace {

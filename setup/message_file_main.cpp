@@ -1,7 +1,7 @@
 // Writes the setup library's built-in messages as clientconfig_messages.xml.
 #include <cstdio>
 
-#include "common/msg_xml_writer.h"
+#include "common/messages/msg_xml_writer.h"
 #include "setup/setup_message_table.h"
 
 int main(int argc, char** argv) {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "common/str_util.h"
+#include "setup/dialogs/setup_dialogs.h"
 #include "setup/host_lookup.h"
 #include "setup/server_list.h"
 #include "setup/setup_codes.h"
-#include "setup/setup_dialogs.h"
 
 uint32_t ChoosePrimaryItem(DlgHwnd dialog, SetupContext* context, const char* host,
                            const char* port, PrimaryChoice* choice) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "setup/setup_context.h"
 
 struct PrimaryChoice {

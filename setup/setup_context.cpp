@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/messages.h"
+#include "common/memory/memory.h"
+#include "common/messages/messages.h"
 #include "setup/setup_codes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The setup library's built-in message table.
 #pragma once
 
-#include "common/msg_table_source.h"
+#include "common/messages/msg_table_source.h"
 
 extern const MsgDefault kSetupMessages[];

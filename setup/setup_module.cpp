@@ -1,6 +1,6 @@
 #include "setup/setup_module.h"
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 #include "setup/setup_codes.h"
 #include "setup/setup_message_table.h"
 

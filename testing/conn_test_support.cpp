@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "common/pool.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/pool.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_handle.h"
 #include "driver/odbc/connect/env_handle.h"
 #include "driver/odbc/core/conn_keyword.h"

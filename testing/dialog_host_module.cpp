@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 #include "testing/dialog_scripted_host.h"
 
 namespace {

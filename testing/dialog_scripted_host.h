@@ -47,7 +47,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 class ScriptedDlgHost : public DlgHost {
  public:

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 #include "testing/temp_dir.h"
 
 namespace {

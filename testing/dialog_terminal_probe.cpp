@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Templates of a resource library the layer's tests load.
-#include "platform/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/pool.h"
-#include "common/tls_slot.h"
-#include "driver/lna/lna_call.h"
-#include "driver/lna/lna_messages.h"
-#include "driver/lna/lna_records.h"
-#include "driver/lna/lna_shared_state.h"
+#include "common/memory/memory.h"
+#include "common/memory/pool.h"
+#include "common/sync/tls_slot.h"
+#include "driver/lna/call/lna_call.h"
+#include "driver/lna/call/lna_messages.h"
+#include "driver/lna/call/lna_records.h"
+#include "driver/lna/call/lna_shared_state.h"
 #include "driver/odbc/diag/drv_messages.h"
 #include "testing/login_outputs.h"
 #include "testing/net_test_support.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 
 namespace lna_call_test {
 

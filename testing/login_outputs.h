@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "common/memory.h"
-#include "wire/connect_call.h"
+#include "common/memory/memory.h"
+#include "wire/calls/connect_call.h"
 
 struct LoginOutputs {
   char completed[512] = {};

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "driver/lna/transport.h"
+#include "driver/lna/transport/transport.h"
 #include "testing/registry_sandbox.h"
 #include "testing/scripted_peer.h"
 #include "testing/test_env.h"

@@ -175,6 +175,7 @@ bool OdbcHarness::StartServer() {
 
 void OdbcHarness::PauseServer() const {
   if (server_pid_ <= 0 || kill(server_pid_, SIGSTOP) != 0) return;
+  paused_ = true;
   // The signal takes effect a moment later; a request sent before would
   // still be answered.
   int status = 0;
@@ -184,13 +185,17 @@ void OdbcHarness::PauseServer() const {
 
 void OdbcHarness::ResumeServer() const {
   if (server_pid_ > 0) kill(server_pid_, SIGCONT);
+  paused_ = false;
 }
 
 void OdbcHarness::StopServer() {
   if (server_pid_ > 0) {
+    // A paused server would never see the SIGTERM. Only a paused one is
+    // let go on, and before: a SIGCONT that reaches a server already
+    // ending discards the stop the leak check at its exit halts it with,
+    // and that check then waits for it for good.
+    if (paused_) ResumeServer();
     kill(server_pid_, SIGTERM);
-    // A paused server would never see it.
-    kill(server_pid_, SIGCONT);
     Wait(server_pid_);
     server_pid_ = -1;
   }

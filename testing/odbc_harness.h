@@ -87,6 +87,8 @@ class OdbcHarness {
   std::string dsn_;
   std::unique_ptr<TempDir> dir_;
   int server_pid_ = -1;
+  // PauseServer stopped it and nothing let it go on since.
+  mutable bool paused_ = false;
   int server_out_ = -1;
   uint16_t port_ = 0;
   std::string error_;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -9,8 +9,8 @@
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"
 #include "testing/conn_test_support.h"
-#include "wire/table_type.h"
-#include "wire/type_info.h"
+#include "wire/records/table_type.h"
+#include "wire/records/type_info.h"
 
 class StmtFixture : public ConnFixture {
  public:

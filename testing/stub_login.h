@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/lna/login.h"
-#include "driver/lna/rpc_connection.h"
+#include "driver/lna/stubs/login.h"
+#include "driver/lna/transport/rpc_connection.h"
 #include "testing/login_outputs.h"
 
 namespace velsrv_test {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "wire/byte_order.h"
-#include "wire/connect_call.h"
+#include "wire/calls/connect_call.h"
 #include "wire/protocol.h"
 #include "wire/scramble.h"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "wire/column_desc.h"
-#include "wire/connect_call.h"
-#include "wire/diag_record.h"
+#include "wire/calls/connect_call.h"
 #include "wire/msg_buf.h"
-#include "wire/table_type.h"
-#include "wire/type_info.h"
-#include "wire/typed_value.h"
+#include "wire/records/column_desc.h"
+#include "wire/records/diag_record.h"
+#include "wire/records/table_type.h"
+#include "wire/records/type_info.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv_test {
 

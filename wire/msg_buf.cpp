@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "wire/byte_order.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
 #include "testing/test_env.h"
 #include "testing/wire_test_bytes.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "server/dispatcher.h"
 #include "testing/dispatch_harness.h"
 #include "wire/protocol.h"

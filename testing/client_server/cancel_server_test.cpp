@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "driver/lna/lna_records.h"
-#include "driver/lna/lna_stmt_call.h"
+#include "driver/lna/call/lna_records.h"
+#include "driver/lna/call/lna_stmt_call.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/options/stmt_options_api.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
-#include "driver/lna/lna_records.h"
+#include "common/memory/rec_array.h"
+#include "driver/lna/call/lna_call.h"
+#include "driver/lna/call/lna_records.h"
 #include "driver/odbc/catalog/catalog_api.h"
 #include "driver/odbc/catalog/tables_api.h"
 #include "driver/odbc/catalog/type_info_api.h"

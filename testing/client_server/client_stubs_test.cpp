@@ -9,22 +9,22 @@
 #include <tuple>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/tls_slot.h"
-#include "driver/lna/catalog_stubs.h"
-#include "driver/lna/conn_stubs.h"
-#include "driver/lna/login.h"
-#include "driver/lna/option_stubs.h"
-#include "driver/lna/rpc_connection.h"
-#include "driver/lna/server_list_exports.h"
-#include "driver/lna/stmt_stubs.h"
+#include "common/memory/memory.h"
+#include "common/sync/tls_slot.h"
+#include "driver/lna/stubs/catalog_stubs.h"
+#include "driver/lna/stubs/conn_stubs.h"
+#include "driver/lna/stubs/login.h"
+#include "driver/lna/stubs/option_stubs.h"
+#include "driver/lna/stubs/server_list_exports.h"
+#include "driver/lna/stubs/stmt_stubs.h"
+#include "driver/lna/transport/rpc_connection.h"
 #include "server/listener.h"
 #include "testing/dispatch_harness.h"
 #include "testing/scripted_backend.h"
 #include "testing/stub_login.h"
+#include "wire/blocks/row_block.h"
 #include "wire/protocol.h"
-#include "wire/row_block.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace velsrv_test {
 namespace {

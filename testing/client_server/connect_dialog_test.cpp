@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/res_dll.h"
+#include "common/files/res_dll.h"
 #include "driver/odbc/connect/connect_api.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/diag/drv_messages.h"

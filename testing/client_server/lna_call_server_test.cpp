@@ -14,7 +14,7 @@
 #include "testing/lna_call_test_support.h"
 #include "testing/lna_refusal_cases.h"
 #include "testing/scripted_backend.h"
-#include "wire/fetch_shape.h"
+#include "wire/blocks/fetch_shape.h"
 
 namespace lna_call_test {
 namespace {

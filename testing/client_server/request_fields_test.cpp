@@ -25,9 +25,9 @@
 #include "testing/scripted_peer.h"
 #include "testing/server_conn_support.h"
 #include "testing/wire_test_bytes.h"
-#include "wire/option_calls.h"
+#include "wire/calls/option_calls.h"
+#include "wire/calls/statement_calls.h"
 #include "wire/protocol.h"
-#include "wire/statement_calls.h"
 
 namespace {
 

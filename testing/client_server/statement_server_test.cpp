@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/memory.h"
-#include "driver/lna/catalog_stubs.h"
-#include "driver/lna/conn_stubs.h"
-#include "driver/lna/option_stubs.h"
-#include "driver/lna/stmt_stubs.h"
+#include "common/memory/memory.h"
+#include "driver/lna/stubs/catalog_stubs.h"
+#include "driver/lna/stubs/conn_stubs.h"
+#include "driver/lna/stubs/option_stubs.h"
+#include "driver/lna/stubs/stmt_stubs.h"
 #include "server/fetch_shape.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
@@ -30,9 +30,9 @@
 #include "testing/private_postgres.h"
 #include "testing/stub_login.h"
 #include "testing/temp_dir.h"
+#include "wire/blocks/row_block.h"
+#include "wire/blocks/row_block_encoder.h"
 #include "wire/protocol.h"
-#include "wire/row_block.h"
-#include "wire/row_block_encoder.h"
 
 namespace velsrv_test {
 namespace {
@@ -354,12 +354,13 @@ std::string ExtractBlockValue(RowBlockDecoder* d, int16_t c_type, int32_t buffer
 
 class Client {
  public:
-  Client(uint16_t port, const std::string& server_dsn)
+  Client(uint16_t port, const std::string& server_dsn,
+         uint32_t array_buffer_kb = kArrayBufferBytes / 1024)
       : login_("127.0.0.1." + std::to_string(port),
                "DSN=x;ServerName=127.0.0.1;ServerDSN=" + server_dsn +
                    ";UID=" + (IsPostgres(server_dsn) ? PrivatePostgres::kUser : "") +
-                   ";PWD=;ArrayFetchOn=1;ArrayBufferSize=" +
-                   std::to_string(kArrayBufferBytes / 1024) + ";") {
+                   ";PWD=;ArrayFetchOn=1;ArrayBufferSize=" + std::to_string(array_buffer_kb) +
+                   ";") {
     if ((login_.status == 0 || login_.status == 1) && login_.conn != nullptr)
       _rpcLnaAllocStmtSP(&login_.conn, login_.server_conn, &stmt_);
   }
@@ -1402,6 +1403,158 @@ TEST_P(StatementTest, TwoOpenResultsOfOneConnectionEachComeWhole) {
   ASSERT_GT(alone.size(), 4u);
   EXPECT_EQ(alone[1], "piece 1 10 5000 abcdefghij" + hash(longest.substr(0, 10)));
   EXPECT_EQ(alone[2], "piece 0 4990 4990 klmnopqrstuv" + hash(longest.substr(10)));
+}
+
+// psqlODBC reads a result whole, or through a cursor on the database
+// server that stays open until it is closed: the two give the same rows and
+// diagnostics, and once a result's last rows have gone out its cursor is
+// closed without waiting for the client's close.
+class PostgresResultTest : public StatementTest {
+ protected:
+  uint64_t Held() { return listener_->context().memory().held(); }
+
+  // The cursors of the login open at the database, but the one asking:
+  // asked on statement `other`, which is closed again. A request of the
+  // login, it also comes after whatever the server does once its previous
+  // reply is out.
+  static int OpenCursors(Client& client, int32_t other) {
+    const int32_t was = client.stmt();
+    client.Use(other);
+    int open = -1;
+    if (client.Exec("SELECT count(*) FROM pg_cursors WHERE statement NOT LIKE '%pg_cursors%'") ==
+        0) {
+      std::vector<Row> rows = client.FetchRows({{kCTypeLong, 4, 0}});
+      if (rows.size() == 1) open = std::stoi(rows[0][0]);
+    }
+    EXPECT_EQ(_rpcLnaFreeStmtSP(client.conn(), other, 0), 0);
+    client.Use(was);
+    return open;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, PostgresResultTest, ::testing::Values(kPostgres, kPostgresCursor),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(PostgresResultTest, AResultWhoseLastRowsWentOutKeepsNoCursorOpen) {
+  const bool cursor = std::string(GetParam().name) == "postgres_cursor";
+  // 63 KB blocks: 4096 rows of one integer fill exactly one.
+  Client client(listener_->port(), GetParam().name, 63);
+  ASSERT_TRUE(client.ok());
+  const int32_t other = client.AddStatement();
+  ASSERT_NE(other, 0);
+  auto numbers = [](int from, int to, const std::string& suffix) {
+    std::vector<Row> rows;
+    for (int i = from; i <= to; ++i) {
+      rows.push_back({std::to_string(i)});
+      if (!suffix.empty()) rows.back().push_back(suffix);
+    }
+    return rows;
+  };
+  const std::string forty(40, 'x');
+  struct Case {
+    const char* name;
+    const char* sql;
+    std::vector<Row> rows;  // empty: the execution fails
+    bool ends_in_first_block;
+    bool several_blocks;
+    const char* sqlstate;
+  };
+  // The cases after the error show the connection unharmed by it.
+  const Case cases[] = {
+      {"one row", "SELECT 1", {{"1"}}, true, false, ""},
+      {"an error", "SELECT 1 / 0", {}, false, false, "22012"},
+      // The block is full before the end is known: the next one, empty,
+      // ends the result.
+      {"exactly one block", "SELECT n FROM generate_series(1, 4096) n", numbers(1, 4096, ""), false,
+       false, ""},
+      {"several blocks", "SELECT n, repeat('x', 40) FROM generate_series(1, 4000) n",
+       numbers(1, 4000, forty), false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t idle = Held();
+    LnaRowBlock first{};
+    const int16_t status = client.ExecArray(c.sql, &first);
+    if (c.rows.empty()) {
+      XdrFreeRowBlock(&first);
+      EXPECT_EQ(status, -20);
+      EXPECT_EQ(client.Errors(), std::vector<std::string>{c.sqlstate});
+      EXPECT_EQ(OpenCursors(client, other), 0);
+      EXPECT_EQ(Held(), idle);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    std::vector<LnaFetchRequest> shapes;
+    for (const LnaColumnDesc& col : client.columns())
+      shapes.push_back(velsrv::ClientFetchShape(col));
+    // A result that ended in its first block keeps no cursor after the
+    // reply; rows to come keep psqlODBC's open (which may close it itself
+    // once it has read the last rows), and what it holds charged.
+    const bool more = first.status == 0;
+    EXPECT_EQ(more, !c.ends_in_first_block);
+    const int open_cursors = OpenCursors(client, other);
+    if (!more) {
+      EXPECT_EQ(open_cursors, 0);
+    }
+    if (c.several_blocks) {
+      EXPECT_EQ(open_cursors, cursor ? 1 : 0);
+    }
+    const uint64_t open = Held();
+    Client::BlockStats stats;
+    EXPECT_EQ(client.FetchBlocks(shapes, &first, &stats), c.rows);
+    XdrFreeRowBlock(&first);
+    EXPECT_EQ(stats.blocks > 1, c.several_blocks) << stats.blocks;
+    // The last rows went out: the cursor closed before the client's close,
+    // and what it held is no longer charged.
+    EXPECT_EQ(OpenCursors(client, other), 0);
+    if (cursor && more) {
+      EXPECT_LT(Held(), open);
+    }
+    EXPECT_EQ(_rpcLnaFreeStmtSP(client.conn(), client.stmt(), 0), 0);
+    EXPECT_TRUE(client.Errors().empty());
+    EXPECT_EQ(Held(), idle);
+  }
+}
+
+TEST_P(PostgresResultTest, AnEndedResultsCursorClosesInsideAnOpenTransaction) {
+  Must("DROP TABLE IF EXISTS in_transaction");
+  Must("CREATE TABLE in_transaction (n INTEGER)");
+  const int32_t first = client_->stmt();
+  const int32_t other = client_->AddStatement();
+  ASSERT_NE(other, 0);
+  auto autocommit = [&](int on) {
+    LnaTypedValue v = Number(kCTypeLong, on);
+    return _rpcLnaSetConnectOptionMP(client_->conn(),
+                                     {client_->server_conn(), 102, WireValue::Refer(v)});
+  };
+  auto count = [&] {
+    LnaRowBlock block{};
+    EXPECT_EQ(client_->ExecArray("SELECT count(*) FROM in_transaction", &block), 0);
+    EXPECT_EQ(block.status, -16);
+    EXPECT_EQ(client_->columns().size(), 1u);
+    std::vector<Row> rows =
+        client_->FetchBlocks({velsrv::ClientFetchShape(client_->columns()[0])}, &block);
+    XdrFreeRowBlock(&block);
+    return rows.size() == 1 ? rows[0][0] : "no count";
+  };
+  ASSERT_EQ(autocommit(0), 0);
+  for (const uint16_t end : {1, 0}) {  // roll back, then commit
+    SCOPED_TRACE(end == 0 ? "commit" : "rollback");
+    Must("INSERT INTO in_transaction VALUES (1)");
+    EXPECT_EQ(count(), "1");
+    // The count's cursor closed within the transaction, which goes on.
+    EXPECT_EQ(OpenCursors(*client_, other), 0);
+    client_->Use(other);
+    Must("INSERT INTO in_transaction VALUES (2)");
+    client_->Use(first);
+    EXPECT_EQ(count(), "2");
+    EXPECT_EQ(_rpcLnaFreeStmtSP(client_->conn(), first, 0), 0);
+    EXPECT_TRUE(client_->Errors().empty());
+    EXPECT_EQ(_rpcLnaTransactSP(client_->conn(), client_->server_conn(), end), 0);
+    EXPECT_EQ(count(), end == 0 ? "2" : "0");
+    EXPECT_EQ(_rpcLnaFreeStmtSP(client_->conn(), first, 0), 0);
+  }
+  ASSERT_EQ(autocommit(1), 0);
 }
 
 TEST(PostgresStatementTest, OutputParametersComeBackInTheSecondList) {

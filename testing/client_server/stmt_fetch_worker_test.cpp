@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/connect/connect_api.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"

@@ -5,18 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "common/file_errors.h"
-#include "common/messages.h"
-#include "common/pool.h"
-#include "common/res_dll.h"
-#include "common/tls_slot.h"
-#include "driver/lna/lna_messages.h"
+#include "common/files/file_errors.h"
+#include "common/files/res_dll.h"
+#include "common/memory/pool.h"
+#include "common/messages/messages.h"
+#include "common/sync/tls_slot.h"
+#include "driver/lna/call/lna_messages.h"
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_message_file.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_program.h"
 #include "tools/shared/tool_status.h"
 #include "tools/shared/tool_text.h"
-#include "tools/shared/update_run.h"
 
 namespace {
 

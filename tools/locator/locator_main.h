@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 
 // Result codes besides the discovery and registration ones (tool_status.h):
 // kCspSocketError when sockets cannot be used, kCspWriteFailed when no

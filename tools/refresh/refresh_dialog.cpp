@@ -1,7 +1,7 @@
 #include "tools/refresh/refresh_dialog.h"
 
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_messages.h"
-#include "tools/shared/update_run.h"
 
 namespace {
 

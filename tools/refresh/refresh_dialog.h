@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"
 

@@ -10,7 +10,7 @@
 #include "testing/fake_lookups.h"
 #include "testing/tool_sandbox.h"
 #include "testing/velsrv_process.h"
-#include "tools/shared/local_suffix.h"
+#include "tools/shared/registration/local_suffix.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The tools' resource library: the configuration utility's five dialogs
 // and the refresh program's wait notice. The captions of VCCCONFIG and
 // VCRREFRESH are the texts the programs' single-instance test looks for.
-#include "platform/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "common/str_util.h"
 #include "tools/shared/tool_status.h"
 #include "tools/shared/tool_text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/profile.h"
+#include "common/settings/profile.h"
 #include "testing/registry_sandbox.h"
 #include "tools/shared/tool_status.h"
 

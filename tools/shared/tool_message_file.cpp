@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/file_path.h"
-#include "common/module_path.h"
-#include "common/msg_xml_writer.h"
+#include "common/files/file_path.h"
+#include "common/files/module_path.h"
+#include "common/messages/msg_xml_writer.h"
 #include "platform/file_system.h"
 #include "tools/shared/tool_text.h"
 

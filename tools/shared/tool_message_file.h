@@ -6,7 +6,7 @@
 // the installation registers it.
 #pragma once
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 
 // Installs the catalogue over `rows` (which must outlive it) and the file
 // `file_name` where it is found.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/msg_format.h"
+#include "common/messages/msg_format.h"
 
 const MsgDefault kToolDialogMessages[] = {
     {kIdsCaption, "VEL_IDS_CAPTION", "VeltoClient Configuration"},

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
-#include "platform/dialog.h"
+#include "common/messages/messages.h"
+#include "platform/dialogs/dialog.h"
 
 // Numbers of the VEL_IDS_ rows (those written in hexadecimal carry the top
 // bit).

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/pool.h"
-#include "common/res_dll.h"
-#include "common/tls_slot.h"
-#include "platform/dialog.h"
-#include "platform/dialog_host.h"
+#include "common/files/res_dll.h"
+#include "common/memory/pool.h"
+#include "common/sync/tls_slot.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/dialog_host.h"
 #include "platform/instance_lock.h"
 #include "platform/module.h"
 #include "tools/shared/tool_message_file.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "common/messages.h"
-#include "platform/dialog.h"
+#include "common/messages/messages.h"
+#include "platform/dialogs/dialog.h"
 #include "tools/shared/driver_exports.h"
 #include "tools/shared/service_settings.h"
 #include "tools/shared/tool_env.h"

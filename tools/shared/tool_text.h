@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/messages.h"
-#include "driver/lna/lna_messages.h"
+#include "common/messages/messages.h"
+#include "driver/lna/call/lna_messages.h"
 
 enum : uint32_t {
   kMsgRegCliVersion = 0x80000000u | 25000,      // VEL_REG_CLI_VERSION

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/utility/config_dialog.h"
 #include "tools/utility/utility_boxes.h"

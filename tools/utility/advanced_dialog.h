@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 enum : int {
   kAdvServer = 109,

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/res_dll.h"
+#include "common/files/res_dll.h"
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_messages.h"
-#include "tools/shared/update_run.h"
 #include "tools/utility/advanced_dialog.h"
 #include "tools/utility/remove_dialog.h"
 #include "tools/utility/report_dialog.h"

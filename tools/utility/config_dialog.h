@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 // Control ids of VCCCONFIG.
 enum : int {

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "common/profile.h"
-#include "common/res_dll.h"
-#include "platform/odbc_dsn.h"
+#include "common/files/res_dll.h"
+#include "common/settings/profile.h"
+#include "platform/registry/odbc_dsn.h"
 #include "testing/dialog_scripted_host.h"
 #include "testing/fake_lookups.h"
 #include "testing/registry_sandbox.h"
 #include "testing/temp_dir.h"
 #include "testing/tool_sandbox.h"
-#include "tools/shared/dsn_store.h"
+#include "tools/shared/registration/dsn_store.h"
 #include "tools/shared/tool_text.h"
 #include "tools/utility/advanced_dialog.h"
 #include "tools/utility/config_dialog.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/dsn_store.h"
-#include "tools/shared/tcp_discovery.h"
+#include "tools/shared/discovery/tcp_discovery.h"
+#include "tools/shared/registration/dsn_store.h"
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_status.h"
-#include "tools/shared/update_run.h"
 #include "tools/utility/config_dialog.h"
 #include "tools/utility/utility_boxes.h"
 #include "tools/utility/utility_context.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 enum : int {
   kRmvDeselectAll = 100,

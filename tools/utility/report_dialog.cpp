@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "common/res_dll.h"
-#include "tools/shared/dsn_store.h"
-#include "tools/shared/registration.h"
-#include "tools/shared/tcp_discovery.h"
+#include "common/files/res_dll.h"
+#include "tools/shared/discovery/tcp_discovery.h"
+#include "tools/shared/registration/dsn_store.h"
+#include "tools/shared/registration/registration.h"
+#include "tools/shared/registration/update_run.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_status.h"
-#include "tools/shared/update_run.h"
 #include "tools/utility/config_dialog.h"
 #include "tools/utility/report_file.h"
 #include "tools/utility/report_model.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 enum : int {
   kRptDetails = 100,  // DSREPORT: button; DetailReport: the list

@@ -1,6 +1,6 @@
 #include "tools/utility/report_file.h"
 
-#include "common/msg_format.h"
+#include "common/messages/msg_format.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/utility/utility_boxes.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 #include "tools/utility/report_model.h"
 
 // The file's text: the heading with `when` (local time, in the 24-character

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "common/str_util.h"
-#include "tools/shared/local_suffix.h"
-#include "tools/shared/resolver.h"
+#include "tools/shared/discovery/resolver.h"
+#include "tools/shared/registration/local_suffix.h"
 
 long ReportServer::Added() const {
   long n = 0;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/shared/registration.h"
-#include "tools/shared/server_entry.h"
+#include "tools/shared/discovery/server_entry.h"
+#include "tools/shared/registration/registration.h"
 
 struct ReportSource {
   std::string name;        // the client data source name

@@ -1,6 +1,6 @@
 #include "tools/utility/utility_boxes.h"
 
-#include "common/msg_format.h"
+#include "common/messages/msg_format.h"
 #include "tools/shared/tool_messages.h"
 
 int ShowCatalogMessage(DlgHwnd owner, uint32_t number, uint32_t type) {

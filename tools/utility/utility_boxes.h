@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/dialog.h"
-#include "platform/odbc_dsn.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/registry/odbc_dsn.h"
 
 // A box captioned VEL_IDS_CAPTION with the text of `number`.
 int ShowCatalogMessage(DlgHwnd owner, uint32_t number, uint32_t type);

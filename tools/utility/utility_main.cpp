@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "common/file_errors.h"
-#include "common/res_dll.h"
-#include "driver/lna/lna_messages.h"
+#include "common/files/file_errors.h"
+#include "common/files/res_dll.h"
+#include "driver/lna/call/lna_messages.h"
 #include "tools/shared/tool_messages.h"
 #include "tools/shared/tool_program.h"
 #include "tools/shared/tool_text.h"

@@ -2,7 +2,7 @@
 // settings around the main dialog.
 #pragma once
 
-#include "common/messages.h"
+#include "common/messages/messages.h"
 
 // 0 when the main dialog ran (or another copy already runs); 1 when the
 // dialog could not be shown (no resource library, no driver library, no

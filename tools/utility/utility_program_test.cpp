@@ -14,7 +14,7 @@
 #include "testing/registry_sandbox.h"
 #include "testing/tool_sandbox.h"
 #include "testing/velsrv_process.h"
-#include "tools/shared/local_suffix.h"
+#include "tools/shared/registration/local_suffix.h"
 
 namespace {
 

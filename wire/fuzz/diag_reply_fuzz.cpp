@@ -1,7 +1,7 @@
 // The reply that hands over the server's diagnostics: an array of records,
 // then their count.
-#include "wire/diag_record.h"
 #include "wire/fuzz/fuzz_reply.h"
+#include "wire/records/diag_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReply(data, size, [](MsgBuf* buf) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "common/tls_slot.h"
+#include "common/sync/tls_slot.h"
 #include "wire/msg_buf.h"
 
 template <typename Unpack>

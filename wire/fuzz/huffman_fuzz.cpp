@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "wire/huffman.h"
-#include "wire/huffman_encoder.h"
+#include "wire/blocks/huffman.h"
+#include "wire/blocks/huffman_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

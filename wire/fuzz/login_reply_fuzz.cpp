@@ -1,7 +1,7 @@
 // The login reply. The first two input bytes choose the length of the
 // scrambled text the request sent (2 to 512), which the reply echoes; the
 // rest is the reply.
-#include "wire/connect_call.h"
+#include "wire/calls/connect_call.h"
 #include "wire/fuzz/fuzz_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

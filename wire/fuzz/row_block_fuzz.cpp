@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "wire/row_block.h"
+#include "wire/blocks/row_block.h"
 
 namespace {
 

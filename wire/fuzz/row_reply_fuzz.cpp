@@ -1,7 +1,7 @@
 // The row-block reply of array fetch and the single-row reply of a plain
 // fetch, each tried on the same bytes.
 #include "wire/fuzz/fuzz_reply.h"
-#include "wire/row_reply.h"
+#include "wire/records/row_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReply(data, size, [](MsgBuf* buf) {

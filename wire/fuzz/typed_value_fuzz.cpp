@@ -1,7 +1,7 @@
 // Option and information replies (an array of typed values, then an i32)
 // and the long-data reply (one typed value, then an i32).
 #include "wire/fuzz/fuzz_reply.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReply(data, size, [](MsgBuf* buf) {

@@ -1,6 +1,6 @@
 // The administrative users reply: an array of user-list elements.
 #include "wire/fuzz/fuzz_reply.h"
-#include "wire/user_list.h"
+#include "wire/records/user_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzReply(data, size, [](MsgBuf* buf) {

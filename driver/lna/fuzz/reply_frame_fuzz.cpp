@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/tls_slot.h"
-#include "driver/lna/frame.h"
+#include "common/sync/tls_slot.h"
+#include "driver/lna/transport/frame.h"
 #include "wire/msg_buf.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/lna/lna_value_decode.h"
-#include "wire/typed_value.h"
+#include "driver/lna/fetch/lna_value_decode.h"
+#include "wire/records/typed_value.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "driver/odbc/api/drv_entry.h"
 
-#include "common/pool.h"
-#include "common/res_dll.h"
-#include "common/syn_obj.h"
-#include "common/tls_slot.h"
-#include "driver/lna/lna_call.h"
+#include "common/files/res_dll.h"
+#include "common/memory/pool.h"
+#include "common/sync/syn_obj.h"
+#include "common/sync/tls_slot.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/drv_module.h"
 #include "driver/odbc/diag/drv_messages.h"
 

@@ -2,8 +2,8 @@
 // client's in the order the catalogue joins them, as velclient_messages.xml.
 #include <cstdio>
 
-#include "common/msg_xml_writer.h"
-#include "driver/lna/lna_messages.h"
+#include "common/messages/msg_xml_writer.h"
+#include "driver/lna/call/lna_messages.h"
 #include "driver/odbc/diag/drv_message_table.h"
 
 int main(int argc, char** argv) {

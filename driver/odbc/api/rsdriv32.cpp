@@ -4,7 +4,7 @@
 // The part below the dialog's first edge (controls 106 to 110) is reached
 // once the options button grows the dialog; the check box 109 shows the
 // group of 110 and its two neighbours.
-#include "platform/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 namespace {
 

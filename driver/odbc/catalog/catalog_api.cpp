@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/catalog/catalog_worker.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/core/stmt_state.h"
 #include "driver/odbc/fetch/catalog_columns.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "common/trace.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
@@ -21,7 +21,7 @@
 #include "driver/odbc/fetch/result_set.h"
 #include "driver/odbc/statement/stmt_ready.h"
 #include "driver/odbc/statement/text_helpers.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

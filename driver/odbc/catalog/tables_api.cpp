@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/catalog/catalog_worker.h"
 #include "driver/odbc/catalog/table_types.h"
 #include "driver/odbc/core/drv_conn.h"
@@ -14,7 +14,7 @@
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/table_type_rows.h"
 #include "driver/odbc/statement/stmt_ready.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/local_column.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/login_data.h"
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/diag.h"

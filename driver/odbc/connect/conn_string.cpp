@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/key_value_list.h"
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/key_value_list.h"
 #include "common/str_util.h"
 #include "driver/odbc/core/arg_copy.h"
 #include "driver/odbc/core/conn_keyword.h"

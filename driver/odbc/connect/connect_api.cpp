@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_string.h"
 #include "driver/odbc/connect/connect_steps.h"
 #include "driver/odbc/connect/connect_trace.h"

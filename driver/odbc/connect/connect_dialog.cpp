@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/msg_format.h"
+#include "common/messages/msg_format.h"
 #include "driver/odbc/connect/conn_string.h"
 #include "driver/odbc/connect/drv_connect.h"
 #include "driver/odbc/connect/dsn_keywords.h"
@@ -13,7 +13,7 @@
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/message_ids.h"
 #include "driver/odbc/diag/drv_messages.h"
-#include "platform/dialog_host.h"
+#include "platform/dialogs/dialog_host.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dialog.h"
+#include "platform/dialogs/dialog.h"
 
 struct DrvConn;
 

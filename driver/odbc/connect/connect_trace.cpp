@@ -1,6 +1,6 @@
 #include "driver/odbc/connect/connect_trace.h"
 
-#include "common/profile_path.h"
+#include "common/settings/profile_path.h"
 #include "common/trace.h"
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "common/key_value_list.h"
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/key_value_list.h"
 #include "common/str_util.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_string.h"
 #include "driver/odbc/connect/dsn_keywords.h"
 #include "driver/odbc/connect/get_info_api.h"

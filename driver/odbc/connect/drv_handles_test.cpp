@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/pool.h"
-#include "common/profile_path.h"
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/memory.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/profile_path.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/connect/conn_handle.h"
 #include "driver/odbc/connect/env_handle.h"
 #include "driver/odbc/convert/conv_routines.h"

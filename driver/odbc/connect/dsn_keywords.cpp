@@ -8,7 +8,7 @@
 
 #include "common/str_util.h"
 #include "driver/odbc/core/conn_keyword.h"
-#include "platform/registry.h"
+#include "platform/registry/registry.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <mutex>
 #include <new>
 
-#include "common/memory.h"
-#include "common/profile_path.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/profile_path.h"
 #include "driver/odbc/convert/conv_tables.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "common/pool.h"
+#include "common/memory/pool.h"
 #include "common/str_util.h"
 #include "driver/odbc/convert/conv_dispatch.h"
 #include "driver/odbc/core/conn_keyword.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "wire/login_records.h"
-#include "wire/table_type.h"
-#include "wire/type_info.h"
+#include "wire/records/login_records.h"
+#include "wire/records/table_type.h"
+#include "wire/records/type_info.h"
 
 struct DrvConn;
 

@@ -2,9 +2,9 @@
 
 #include <sqlext.h>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
-#include "common/res_dll.h"
+#include "common/files/res_dll.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/connect/connect_dialog.h"
 #include "driver/odbc/connect/drv_connect.h"
 #include "driver/odbc/connect/dsn_keywords.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <optional>
 
-#include "common/memory.h"
-#include "common/shared_mutex.h"
+#include "common/memory/memory.h"
+#include "common/sync/shared_mutex.h"
 #include "driver/odbc/convert/conv_compact.h"
 #include "driver/odbc/convert/conv_tables.h"
 #include "driver/odbc/convert/type_predicates.h"

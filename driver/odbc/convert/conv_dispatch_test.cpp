@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/odbc/convert/conv_tables.h"
 #include "driver/odbc/core/message_ids.h"
 #include "testing/test_env.h"

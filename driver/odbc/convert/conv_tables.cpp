@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/shared_mutex.h"
+#include "common/memory/memory.h"
+#include "common/sync/shared_mutex.h"
 #include "driver/odbc/convert/conv_routines.h"
 
 namespace {

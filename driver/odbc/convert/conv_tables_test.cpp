@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/odbc/convert/conv_dispatch.h"
 #include "driver/odbc/convert/conv_routines.h"
 #include "testing/test_env.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/odbc/core/message_ids.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_env.h"
 #include "driver/odbc/core/drv_stmt.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/pool.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_env.h"
 #include "driver/odbc/core/drv_stmt.h"

@@ -9,7 +9,7 @@
 
 #include "driver/odbc/core/stmt_options.h"
 #include "platform/module.h"
-#include "wire/login_records.h"
+#include "wire/records/login_records.h"
 
 struct ConnKeyword;
 struct DrvEnv;

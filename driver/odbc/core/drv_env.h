@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "common/shared_mutex.h"
+#include "common/sync/shared_mutex.h"
 
 struct RecArray;
 

@@ -1,8 +1,8 @@
 #include "driver/odbc/core/drv_stmt.h"
 
-#include "common/memory.h"
-#include "common/pool.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
 
 void FreeResultBuffers(DrvStmt* statement) {
   if (statement->columns == nullptr) return;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "wire/info_types.h"
+#include "wire/records/info_types.h"
 
 struct DrvConn;
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include "common/pool.h"
-#include "common/rec_array.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/messages.h"
-#include "driver/lna/lna_messages.h"
+#include "common/memory/memory.h"
+#include "common/messages/messages.h"
+#include "driver/lna/call/lna_messages.h"
 #include "driver/odbc/core/drv_module.h"
 #include "driver/odbc/diag/drv_message_table.h"
 

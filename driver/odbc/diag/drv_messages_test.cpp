@@ -5,8 +5,8 @@
 #include <cctype>
 #include <string>
 
-#include "common/memory.h"
-#include "driver/lna/lna_messages.h"
+#include "common/memory/memory.h"
+#include "driver/lna/call/lna_messages.h"
 #include "driver/odbc/core/message_ids.h"
 #include "testing/test_env.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/odbc/core/arg_copy.h"
 #include "driver/odbc/core/diag.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/messages.h"
-#include "common/pool.h"
-#include "common/profile.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
+#include "common/messages/messages.h"
+#include "common/settings/profile.h"
 #include "common/trace.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "driver/lna/lna_conn_attr.h"
+#include "driver/lna/call/lna_conn_attr.h"
 
 std::string MaskPasswordValue(const char* text) {
   if (text == nullptr) return "NULL";

@@ -2,7 +2,7 @@
 
 #include <sqlext.h>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

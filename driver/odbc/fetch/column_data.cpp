@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/convert/conv_dispatch.h"
 #include "driver/odbc/convert/type_predicates.h"
 #include "driver/odbc/core/diag.h"

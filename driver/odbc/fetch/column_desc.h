@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 struct ColumnDesc {
   int16_t type_index;  // into the connection's server data-type table

@@ -22,11 +22,25 @@
 //              the path's smaller big read, if it has one.
 // Each read runs three times and the quickest counts; the peak resident
 // sizes of this process and of velsrv are taken over the three. A path
-// whose rows differ from its reference's fails the run.
+// whose rows differ from its reference's fails the run. A second table
+// gives the processor time per row over the three reads: the reading
+// process's own (each client's, summed, for clients:C), velsrv's (from
+// /proc/PID/stat, every thread) and velsrv's own share, which is its time
+// less what the same rows cost a process that reads them directly through
+// the backend's driver (the path's REFERENCE); and each one-row query
+// against that of the backend's own driver. Last comes the round trip of
+// a small message over TCP on 127.0.0.1, the floor under every call
+// through velsrv.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,9 +49,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,6 +68,9 @@ constexpr int kQueries = 2000;
 constexpr int kConnects = 30;
 constexpr int kMaxColumns = 64;
 constexpr size_t kColumnBytes = 256;
+constexpr int kPingWarmUp = 200;
+constexpr int kPings = 5000;
+constexpr size_t kPingBytes = 16;
 
 using Clock = std::chrono::steady_clock;
 
@@ -84,6 +104,11 @@ struct Result {
   long server_after_kb = 0;  // velsrv once the clients' sessions ended
   double load = 0;           // one-minute load average when measured
   std::string note;
+  // Processor time over every read of the path, and the rows they gave:
+  // the reading process's (or its clients'), and velsrv's.
+  double cpu_seconds = 0;
+  double server_cpu_seconds = 0;
+  uint64_t cpu_rows = 0;
 };
 
 std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
@@ -137,6 +162,31 @@ std::string LoadAverage() {
 
 double LoadNow() {
   return std::atof(LoadAverage().c_str());
+}
+
+// This process's processor time so far, every thread.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Another process's user and system time so far, every thread (fields 14
+// and 15 of /proc/PID/stat, after the command name in parentheses); 0 when
+// it cannot be read.
+double ProcCpuSeconds(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::strtoull(field.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 class Connection {
@@ -268,11 +318,18 @@ bool ReadAll(const Path& path, const Query& q, Result* r, bool sample) {
   std::string self = "self", server = PidText(path.velsrv_pid);
   long self_at_tenth = 0, server_at_tenth = 0;
   double seconds = 0;
+  const double cpu_before = ProcessCpuSeconds();
+  const double server_cpu_before = server.empty() ? 0 : ProcCpuSeconds(server);
   bool ok = ReadRows(c, q, &r->rows, &r->checksum, &seconds, &r->error, [&] {
     if (!sample) return;
     self_at_tenth = StatusKb(self, "VmRSS");
     if (!server.empty()) server_at_tenth = StatusKb(server, "VmRSS");
   });
+  if (ok) {
+    r->cpu_seconds += ProcessCpuSeconds() - cpu_before;
+    if (!server.empty()) r->server_cpu_seconds += ProcCpuSeconds(server) - server_cpu_before;
+    r->cpu_rows += r->rows;
+  }
   if (ok && (r->seconds == 0 || seconds < r->seconds)) r->seconds = seconds;
   if (ok && sample) {
     r->growth_kb = StatusKb(self, "VmRSS") - self_at_tenth;
@@ -330,7 +387,8 @@ bool Connects(const Path& path, Result* r) {
 
 // A client process of a concurrent read: connects, says "ready", waits for
 // a line on standard input, reads the rows and says
-// "done ROWS CHECKSUM PEAK_KB", or "error TEXT".
+// "done ROWS CHECKSUM PEAK_KB CPU_SECONDS" (its processor time for the
+// read), or "error TEXT".
 int ChildMain(const std::string& dsn, const std::string& sql, size_t columns) {
   Query q;
   q.sql = sql;
@@ -347,12 +405,14 @@ int ChildMain(const std::string& dsn, const std::string& sql, size_t columns) {
   if (std::fgets(line, sizeof line, stdin) == nullptr) return 1;
   uint64_t rows = 0, checksum = 0;
   double seconds = 0;
+  const double cpu_before = ProcessCpuSeconds();
   if (!ReadRows(c, q, &rows, &checksum, &seconds, &error, [] {})) {
     std::printf("error %s\n", error.c_str());
     return 1;
   }
-  std::printf("done %llu %llu %ld\n", static_cast<unsigned long long>(rows),
-              static_cast<unsigned long long>(checksum), StatusKb("self", "VmHWM"));
+  std::printf("done %llu %llu %ld %.6f\n", static_cast<unsigned long long>(rows),
+              static_cast<unsigned long long>(checksum), StatusKb("self", "VmHWM"),
+              ProcessCpuSeconds() - cpu_before);
   std::fflush(stdout);
   return 0;
 }
@@ -422,6 +482,9 @@ bool ReadConcurrently(const Path& path, const Query& q, Result* r) {
       ok = false;
     }
   }
+  const std::string server = PidText(path.velsrv_pid);
+  const double server_cpu_before = server.empty() ? 0 : ProcCpuSeconds(server);
+  double cpu_seconds = 0;
   Clock::time_point start = Clock::now();
   if (ok) {
     for (Child& c : children) {
@@ -435,7 +498,8 @@ bool ReadConcurrently(const Path& path, const Query& q, Result* r) {
     std::string line = ReadLine(c.from);
     unsigned long long n = 0, sum = 0;
     long peak = 0;
-    if (std::sscanf(line.c_str(), "done %llu %llu %ld", &n, &sum, &peak) != 3) {
+    double cpu = 0;
+    if (std::sscanf(line.c_str(), "done %llu %llu %ld %lf", &n, &sum, &peak, &cpu) != 4) {
       r->error = "client: " + (line.empty() ? std::string("no answer") : line);
       ok = false;
       break;
@@ -447,8 +511,10 @@ bool ReadConcurrently(const Path& path, const Query& q, Result* r) {
     r->checksum = sum;
     r->peak_kb = std::max(r->peak_kb, peak);
     rows += n;
+    cpu_seconds += cpu;
   }
   double seconds = Seconds(start);
+  const double server_cpu = server.empty() ? 0 : ProcCpuSeconds(server) - server_cpu_before;
   for (Child& c : children) {
     if (c.to != nullptr) std::fclose(c.to);
     if (c.from != nullptr) std::fclose(c.from);
@@ -459,8 +525,97 @@ bool ReadConcurrently(const Path& path, const Query& q, Result* r) {
   }
   if (!ok) return false;
   r->rows = rows;
+  r->cpu_seconds += cpu_seconds;
+  r->server_cpu_seconds += server_cpu;
+  r->cpu_rows += rows;
   if (r->seconds == 0 || seconds < r->seconds) r->seconds = seconds;
   return true;
+}
+
+// Keeps the calling thread on processor `cpu` (none: any it may use).
+void RunOn(int cpu, const cpu_set_t& any) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  pthread_setaffinity_np(pthread_self(), sizeof(cpu_set_t), cpu < 0 ? &any : &one);
+}
+
+// The median round trip of a small message over TCP on 127.0.0.1 between
+// two threads, the one that sends on processor `sender` and the one that
+// answers on `answerer`, as a call and its reply make it: the floor under
+// every call to velsrv and under each of velsrv's calls to a database on
+// the same machine. 0 when it cannot be measured.
+double LoopbackRoundTripUs(int sender, int answerer) {
+  cpu_set_t any;
+  if (pthread_getaffinity_np(pthread_self(), sizeof any, &any) != 0) return 0;
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listener >= 0) close(listener);
+    return 0;
+  }
+  const int on = 1;
+  // Reads until `n` bytes came; false when the peer went.
+  auto read_all = [](int fd, char* b, size_t n) {
+    for (size_t got = 0; got < n;) {
+      ssize_t r = recv(fd, b + got, n - got, 0);
+      if (r <= 0) return false;
+      got += static_cast<size_t>(r);
+    }
+    return true;
+  };
+  std::thread echo([&] {
+    RunOn(answerer, any);
+    int fd = accept(listener, nullptr, nullptr);
+    if (fd < 0) return;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    char b[kPingBytes];
+    while (read_all(fd, b, sizeof b) &&
+           send(fd, b, sizeof b, 0) == static_cast<ssize_t>(sizeof b)) {
+    }
+    close(fd);
+  });
+  RunOn(sender, any);
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  std::vector<double> times;
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    char b[kPingBytes] = {};
+    for (int i = 0; i < kPingWarmUp + kPings; ++i) {
+      auto start = Clock::now();
+      if (send(fd, b, sizeof b, 0) != static_cast<ssize_t>(sizeof b) || !read_all(fd, b, sizeof b))
+        break;
+      if (i >= kPingWarmUp) times.push_back(Seconds(start) * 1e6);
+    }
+  }
+  if (fd >= 0) close(fd);
+  // Without a connection the echo thread still waits in accept.
+  shutdown(listener, SHUT_RDWR);
+  echo.join();
+  close(listener);
+  RunOn(-1, any);
+  return times.size() == static_cast<size_t>(kPings) ? Median(times) : 0;
+}
+
+// The first two processors this process may run on (-1 where there is
+// none).
+std::pair<int, int> TwoProcessors() {
+  std::pair<int, int> two{-1, -1};
+  cpu_set_t any;
+  if (pthread_getaffinity_np(pthread_self(), sizeof any, &any) != 0) return two;
+  for (int cpu = 0; cpu < CPU_SETSIZE && two.second < 0; ++cpu) {
+    if (!CPU_ISSET(cpu, &any)) continue;
+    if (two.first < 0)
+      two.first = cpu;
+    else
+      two.second = cpu;
+  }
+  return two;
 }
 
 std::string Mb(long kb) {
@@ -665,5 +820,45 @@ int main(int argc, char** argv) {
       "streamed)\n"
       "load average (1, 5, 15 min): %s at the start, %s at the end\n",
       versus.empty() ? "(none)" : versus.c_str(), load_before.c_str(), LoadAverage().c_str());
+
+  // Processor time per row and the one-row query against the backend's own
+  // driver, path by path.
+  auto per_row = [](double seconds, const Result& r) {
+    return r.cpu_rows > 0 ? seconds * 1e6 / static_cast<double>(r.cpu_rows) : 0;
+  };
+  std::printf("\n%-46s %10s %10s %10s %8s %6s %5s\n", "path", "us/row", "velsrv", "its own",
+              "query us", "ratio", "load");
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const Result& r = results[i];
+    if (!r.ok) continue;
+    const Result* reference = paths[i].reference.empty() ? nullptr : find(paths[i].reference);
+    const bool through_velsrv = paths[i].velsrv_pid > 0;
+    double server = through_velsrv ? per_row(r.server_cpu_seconds, r) : 0;
+    double direct = reference != nullptr ? per_row(reference->cpu_seconds, *reference) : 0;
+    double query_ratio = reference != nullptr && paths[i].kind == Kind::kAll && r.query_us > 0 &&
+                                 reference->query_us > 0
+                             ? r.query_us / reference->query_us
+                             : 0;
+    std::printf(
+        "%-46s %10s %10s %10s %8s %6s %5.2f\n", paths[i].label.c_str(),
+        Number(per_row(r.cpu_seconds, r), "%.2f").c_str(), Number(server, "%.2f").c_str(),
+        through_velsrv && server > 0 && direct > 0 ? Number(server - direct, "%+.2f").c_str() : "-",
+        Number(paths[i].kind == Kind::kAll ? r.query_us : 0, "%.1f").c_str(),
+        Number(query_ratio, "%.2f").c_str(), r.load);
+  }
+  // Between processes on two processors a message wakes its receiver on
+  // the other one, which costs far more than handing the processor over.
+  const std::pair<int, int> cpus = TwoProcessors();
+  const double apart = cpus.second >= 0 ? LoopbackRoundTripUs(cpus.first, cpus.second) : 0;
+  const double together = cpus.first >= 0 ? LoopbackRoundTripUs(cpus.first, cpus.first) : 0;
+  std::printf(
+      "us/row: processor time per row of the reading process (clients: theirs, summed); velsrv: "
+      "velsrv's,\nevery thread; its own: velsrv's less the reading process's time per row on "
+      "the direct read of\nthe same backend. query: the median one-row query (SELECT 1: "
+      "execute, fetch, close), ratio\nagainst the backend's own driver read directly\n"
+      "loopback round trip (TCP on 127.0.0.1, %zu bytes each way), median: %s us between two "
+      "processors\n(two round trips %s us), %s us on one\n",
+      kPingBytes, Number(apart, "%.1f").c_str(), Number(2 * apart, "%.1f").c_str(),
+      Number(together, "%.1f").c_str());
   return failures == 0 ? 0 : 1;
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/core/message_ids.h"
@@ -16,7 +16,7 @@
 #include "driver/odbc/fetch/column_data.h"
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/result_set.h"
-#include "wire/fetch_shape.h"
+#include "wire/blocks/fetch_shape.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 
 struct DrvStmt;
 

@@ -14,7 +14,7 @@
 #include "driver/odbc/fetch/column_data.h"
 #include "driver/odbc/fetch/result_set.h"
 #include "driver/odbc/fetch/table_type_rows.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/pool.h"
-#include "common/rec_array.h"
+#include "common/memory/pool.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/odbc/core/arg_copy.h"
 #include "driver/odbc/core/diag.h"
@@ -19,7 +19,7 @@
 #include "driver/odbc/diag/trace_addr.h"
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/column_desc.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

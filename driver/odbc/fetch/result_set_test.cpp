@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/core/server_types.h"
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/table_type_rows.h"
 #include "testing/stmt_test_support.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/shared_mutex.h"
+#include "common/sync/shared_mutex.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/convert/conv_tables.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/fetch/column_desc.h"
 #include "testing/stmt_test_support.h"
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/profile.h"
-#include "common/profile_path.h"
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
+#include "common/settings/profile.h"
+#include "common/settings/profile_path.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

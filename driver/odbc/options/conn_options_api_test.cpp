@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/message_ids.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/rec_array.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/message_ids.h"

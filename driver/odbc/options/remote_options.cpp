@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"
@@ -13,7 +13,7 @@
 #include "driver/odbc/options/conn_option_kind.h"
 #include "driver/odbc/options/option_store.h"
 #include "driver/odbc/options/pending_options.h"
-#include "wire/typed_value.h"
+#include "wire/records/typed_value.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <sqlext.h>
 
 #include "common/trace.h"
-#include "driver/lna/lna_stmt_call.h"
+#include "driver/lna/call/lna_stmt_call.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"

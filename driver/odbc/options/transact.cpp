@@ -2,9 +2,9 @@
 
 #include <sqlext.h>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_env.h"

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/memory.h"
-#include "common/profile.h"
-#include "common/profile_path.h"
+#include "common/memory/memory.h"
+#include "common/settings/profile.h"
+#include "common/settings/profile_path.h"
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

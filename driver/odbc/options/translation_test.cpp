@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/diag/sql_error.h"
 #include "driver/odbc/options/conn_options_api.h"

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/arg_copy.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/convert/type_predicates.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/convert/type_predicates.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_stmt.h"
@@ -17,7 +17,7 @@
 #include "driver/odbc/diag/drv_messages.h"
 #include "driver/odbc/statement/param_bigint.h"
 #include "driver/odbc/statement/param_binding.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

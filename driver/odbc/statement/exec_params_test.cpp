@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/statement/param_binding.h"
 #include "testing/stmt_test_support.h"
 

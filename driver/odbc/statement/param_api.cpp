@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "common/rec_array.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
 #include "driver/odbc/convert/conv_dispatch.h"
 #include "driver/odbc/convert/conv_tables.h"
@@ -19,7 +19,7 @@
 #include "driver/odbc/statement/binding_refusal.h"
 #include "driver/odbc/statement/param_bigint.h"
 #include "driver/odbc/statement/param_binding.h"
-#include "wire/column_desc.h"
+#include "wire/records/column_desc.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "common/memory.h"
+#include "common/memory/memory.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
-#include "driver/lna/lna_stmt_call.h"
+#include "driver/lna/call/lna_call.h"
+#include "driver/lna/call/lna_stmt_call.h"
 #include "driver/odbc/core/arg_copy.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"

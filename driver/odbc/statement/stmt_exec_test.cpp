@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "common/rec_array.h"
-#include "driver/lna/lna_call.h"
+#include "common/memory/rec_array.h"
+#include "driver/lna/call/lna_call.h"
 #include "driver/odbc/core/rpc_status.h"
 #include "driver/odbc/core/server_types.h"
 #include "driver/odbc/statement/cursor_name.h"

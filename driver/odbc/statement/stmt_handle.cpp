@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "common/memory.h"
-#include "common/rec_array.h"
+#include "common/memory/memory.h"
+#include "common/memory/rec_array.h"
 #include "common/trace.h"
-#include "driver/lna/lna_call.h"
-#include "driver/lna/lna_stmt_call.h"
+#include "driver/lna/call/lna_call.h"
+#include "driver/lna/call/lna_stmt_call.h"
 #include "driver/odbc/core/diag.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_stmt.h"
