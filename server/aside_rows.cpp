@@ -256,4 +256,8 @@ BackendRc AsideRows::Cancel(DiagList* diags) {
   return backend_->Cancel(diags);
 }
 
+BackendRc AsideRows::Interrupt(DiagList* diags) {
+  return backend_->Interrupt(diags);
+}
+
 }  // namespace velsrv

@@ -83,8 +83,9 @@ class AsideRows : public BackendStatement {
   BackendRc SetCursorName(const std::string& name, DiagList* diags) override;
   BackendRc SetOption(uint16_t option, uint32_t value, DiagList* diags) override;
   BackendRc GetOption(uint16_t option, uint32_t* value, DiagList* diags) override;
-  // Any thread: reaches the backend only.
   BackendRc Cancel(DiagList* diags) override;
+  // Any thread: reaches the backend only.
+  BackendRc Interrupt(DiagList* diags) override;
 
  private:
   struct Row {

@@ -202,8 +202,12 @@ class BackendStatement {
   virtual BackendRc SetCursorName(const std::string& name, DiagList* diags) = 0;
   virtual BackendRc SetOption(uint16_t option, uint32_t value, DiagList* diags) = 0;
   virtual BackendRc GetOption(uint16_t option, uint32_t* value, DiagList* diags) = 0;
-  // May be called from another thread while a call of this statement runs.
+  // SQLCancel, on the statement's own thread: what runs ends, the cursor
+  // closes.
   virtual BackendRc Cancel(DiagList* diags) = 0;
+  // From another thread, while a call of this statement may run: ends that
+  // call as soon as the backend can, touching nothing the call uses.
+  virtual BackendRc Interrupt(DiagList* diags) { return Cancel(diags); }
 };
 
 // How a backend keeps the rows of the results it opens, as its driver's

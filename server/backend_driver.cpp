@@ -91,7 +91,8 @@ BackendDriver BackendDriverOf(const std::string& connection_string) {
   constexpr const char* kSqliteLockWait = "Timeout";
   bool own = !ValueOf(connection_string, kSqliteLockWait).empty() ||
              (!dsn.empty() && !Profile(dsn, kSqliteLockWait, "ODBC.INI").empty());
-  if (IsSqliteDriver(out.library) && !own) out.lock_wait_key = kSqliteLockWait;
+  out.sqlite = IsSqliteDriver(out.library);
+  if (out.sqlite && !own) out.lock_wait_key = kSqliteLockWait;
   return out;
 }
 

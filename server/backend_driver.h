@@ -19,6 +19,8 @@ struct BackendDriver {
   // Its connect sets the locale of the whole process (it calls setlocale),
   // which frees what other threads may be reading of it.
   bool sets_locale = false;
+  // It is one of the SQLite ODBC drivers.
+  bool sqlite = false;
   // The key with which the data source bounds the driver's wait on a
   // locked database, in milliseconds, the connect's own wait included:
   // set for the SQLite ODBC driver ("Timeout") when the data source leaves

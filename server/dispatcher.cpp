@@ -2,6 +2,7 @@
 
 #include "server/call.h"
 #include "server/procedures.h"
+#include "server/row_block_builder.h"
 #include "wire/protocol.h"
 
 namespace velsrv {
@@ -88,6 +89,11 @@ DispatchOutcome Answer(Session& session, MsgBuf* request, uint32_t length, uint3
     return DispatchOutcome::kClose;
 
   session.CountRequest();
+  // The reader of rows ahead goes on only for block fetches (which stop it
+  // themselves for another result) and reading diagnostics, which touch
+  // neither the backend nor the result.
+  if (header.procedure != kRpcFetchBlock && header.procedure != kRpcGetErrors)
+    StopReadingAhead(session);
   Call call(session, header.procedure, request, reply);
   if (bound != 0) call.RefuseForSize(length, bound);
   int16_t status = handler(call);

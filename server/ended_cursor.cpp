@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "server/row_block_builder.h"
+
 namespace velsrv {
 
 namespace {
@@ -30,6 +32,9 @@ void CloseEndedCursor(Session& session) {
   session.close_after_reply_statement = 0;
   ServerStatement* s = id != 0 ? session.FindStatement(id) : nullptr;
   if (s == nullptr || !Ended(session, *s)) return;
+  // The backend connection is used by one thread at a time: rows read
+  // ahead, for whatever statement, go back first.
+  if (session.pipe().statement() != 0) StopReadingAhead(session);
   ServerResult& r = s->result;
   // Not a call of the client's: a cancel meant for the client's next
   // request must not reach it.

@@ -1,5 +1,7 @@
 #include "server/memory_budget.h"
 
+#include <algorithm>
+
 namespace velsrv {
 
 bool MemoryBudget::Take(uint64_t n) {
@@ -11,16 +13,21 @@ bool MemoryBudget::Take(uint64_t n) {
 }
 
 MemoryRefusal MemoryAccount::Take(uint64_t n) {
-  if (n > budget_.connection_limit() || held_ > budget_.connection_limit() - n)
-    return MemoryRefusal::kConnection;
-  if (!budget_.Take(n)) return MemoryRefusal::kServer;
-  held_ += n;
-  return MemoryRefusal::kNone;
+  const uint64_t limit = budget_.connection_limit();
+  uint64_t held = held_.load();
+  do {
+    if (n > limit || held > limit - n) return MemoryRefusal::kConnection;
+  } while (!held_.compare_exchange_weak(held, held + n));
+  if (budget_.Take(n)) return MemoryRefusal::kNone;
+  held_.fetch_sub(n);
+  return MemoryRefusal::kServer;
 }
 
 void MemoryAccount::Give(uint64_t n) {
-  if (n > held_) n = held_;
-  held_ -= n;
+  uint64_t held = held_.load();
+  do {
+    n = std::min(n, held);
+  } while (!held_.compare_exchange_weak(held, held - n));
   budget_.Give(n);
 }
 

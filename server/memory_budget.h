@@ -37,8 +37,8 @@ class MemoryBudget {
   std::atomic<uint64_t> held_{0};
 };
 
-// One connection's share of the budget; used by the connection's own
-// thread only.
+// One connection's share of the budget: its session's thread and the
+// thread that reads rows ahead for it charge it at once.
 class MemoryAccount {
  public:
   explicit MemoryAccount(MemoryBudget& budget) : budget_(budget) {}
@@ -46,7 +46,7 @@ class MemoryAccount {
   MemoryAccount(const MemoryAccount&) = delete;
   MemoryAccount& operator=(const MemoryAccount&) = delete;
 
-  uint64_t held() const { return held_; }
+  uint64_t held() const { return held_.load(); }
   const MemoryBudget& budget() const { return budget_; }
   MemoryRefusal Take(uint64_t n);
   void Give(uint64_t n);
@@ -55,11 +55,11 @@ class MemoryAccount {
 
  private:
   MemoryBudget& budget_;
-  uint64_t held_ = 0;
+  std::atomic<uint64_t> held_{0};
 };
 
 // What one holder (a statement's parameters, its result) has taken from its account,
-// given back when it goes.
+// given back when it goes; used by one thread at a time.
 class MemoryCharge {
  public:
   MemoryCharge() = default;

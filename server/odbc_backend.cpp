@@ -12,6 +12,7 @@
 #include "server/backend_driver.h"
 #include "server/result_holding.h"
 #include "server/sqlite_tally.h"
+#include "server/sqlite_threads.h"
 
 namespace velsrv {
 
@@ -146,12 +147,24 @@ uint32_t ArrayRowsAllowed(SQLHDBC dbc) {
   return (getdata & SQL_GD_BLOCK) != 0 && position ? kMaxArrayRows : 1;
 }
 
+// How a call of a connection's statements is ended from another thread:
+// through SQLCancel, or for SQLite's connections through SQLite itself,
+// and not at all when velsrv does not know the SQLite connection.
+struct Interruption {
+  bool sqlite = false;
+  void* connection = nullptr;
+};
+
 class OdbcStatement : public BackendStatement {
  public:
   // `single_rows`: the rows at the start of each result read one to a call
   // (see FetchArrays).
-  OdbcStatement(SQLHSTMT stmt, uint32_t max_array_rows, uint32_t single_rows)
-      : stmt_(stmt), max_array_rows_(max_array_rows), single_rows_(single_rows) {}
+  OdbcStatement(SQLHSTMT stmt, uint32_t max_array_rows, uint32_t single_rows,
+                Interruption interruption)
+      : stmt_(stmt),
+        max_array_rows_(max_array_rows),
+        single_rows_(single_rows),
+        interruption_(interruption) {}
   ~OdbcStatement() override { SQLFreeStmt(stmt_, SQL_DROP); }
 
   uint32_t MaxArrayRows() override { return max_array_rows_; }
@@ -379,6 +392,12 @@ class OdbcStatement : public BackendStatement {
 
   BackendRc Cancel(DiagList* diags) override { return Check(SQLCancel(stmt_), diags); }
 
+  BackendRc Interrupt(DiagList* diags) override {
+    if (!interruption_.sqlite) return Cancel(diags);
+    InterruptSqlite(interruption_.connection);
+    return BackendRc::kSuccess;
+  }
+
   BackendRc Prepare(const std::string& sql, DiagList* diags) override {
     DropArrays();
     return Check(SQLPrepare(stmt_, SqlText(sql), static_cast<SQLINTEGER>(sql.size())), diags);
@@ -481,6 +500,7 @@ class OdbcStatement : public BackendStatement {
   SQLHSTMT stmt_;
   const uint32_t max_array_rows_;
   const uint32_t single_rows_;
+  const Interruption interruption_;
   std::vector<Array> arrays_;  // by column, from column 1
   std::vector<SQLUSMALLINT> row_status_;
   uint32_t array_rows_ = 0;   // rows an array holds; 0: none bound
@@ -497,12 +517,13 @@ class OdbcConnection : public BackendConnection {
   // its other logins, waiting until `login_deadline`, and its disconnect
   // from their connects where `connects_gated`.
   OdbcConnection(SQLHDBC dbc, std::shared_ptr<CountingGate> gate, bool connects_gated,
-                 Clock::time_point login_deadline, ResultHolding holding)
+                 Clock::time_point login_deadline, ResultHolding holding, Interruption interruption)
       : dbc_(dbc),
         gate_(std::move(gate)),
         connects_gated_(connects_gated),
         login_deadline_(login_deadline),
-        holding_(holding) {}
+        holding_(holding),
+        interruption_(interruption) {}
   ~OdbcConnection() override {
     if (connects_gated_) gate_->Enter();
     SQLDisconnect(dbc_);
@@ -626,9 +647,9 @@ class OdbcConnection : public BackendConnection {
     BackendRc rc = Check(SQLAllocStmt(dbc_, &stmt), diags);
     if (!Succeeded(rc)) return rc;
     if (array_rows_allowed_ < 0) array_rows_allowed_ = static_cast<int64_t>(ArrayRowsAllowed(dbc_));
-    *statement =
-        std::make_unique<OdbcStatement>(stmt, static_cast<uint32_t>(array_rows_allowed_),
-                                        holding_.close_is_remote ? holding_.cursor_rows : 0);
+    *statement = std::make_unique<OdbcStatement>(
+        stmt, static_cast<uint32_t>(array_rows_allowed_),
+        holding_.close_is_remote ? holding_.cursor_rows : 0, interruption_);
     return rc;
   }
 
@@ -642,6 +663,7 @@ class OdbcConnection : public BackendConnection {
   const bool connects_gated_;
   Clock::time_point login_deadline_;
   const ResultHolding holding_;
+  const Interruption interruption_;
   int64_t array_rows_allowed_ = -1;  // not asked yet
 };
 
@@ -649,7 +671,7 @@ class OdbcConnection : public BackendConnection {
 // takes a login timeout or a bound on its wait for a locked database.
 BackendRc ConnectNow(SQLHENV env, const std::string& connection_string, const BackendDriver& driver,
                      Clock::time_point deadline, SQLHDBC* dbc, ResultHolding* holding,
-                     DiagList* diags) {
+                     Interruption* interruption, DiagList* diags) {
   BackendRc rc = Checked(SQLAllocConnect(env, dbc), env, SQL_NULL_HDBC, SQL_NULL_HSTMT, diags);
   if (!Succeeded(rc)) return rc;
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -665,10 +687,14 @@ BackendRc ConnectNow(SQLHENV env, const std::string& connection_string, const Ba
   // The completed string is not kept: it holds the password.
   SQLCHAR completed[4096];
   SQLSMALLINT completed_length = 0;
+  TakeSqliteOpenedHere();
   rc =
       Checked(SQLDriverConnect(*dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS,
                                completed, sizeof completed, &completed_length, SQL_DRIVER_NOPROMPT),
               SQL_NULL_HENV, *dbc, SQL_NULL_HSTMT, diags);
+  // SQLite opens the driver's connection within the connect, on this thread.
+  void* opened = TakeSqliteOpenedHere();
+  *interruption = Interruption{driver.sqlite || opened != nullptr, opened};
   if (Succeeded(rc)) *holding = HoldingOf(*dbc, completed, sizeof completed);
   std::memset(completed, 0, sizeof completed);
   if (!Succeeded(rc)) {
@@ -682,6 +708,7 @@ BackendRc ConnectNow(SQLHENV env, const std::string& connection_string, const Ba
 
 OdbcBackend::OdbcBackend() {
   TurnOffSqliteMemoryTally();
+  UseSqliteConnectionsOneThreadAtATime();
   SQLHENV env = SQL_NULL_HENV;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return;
   if (!SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
@@ -726,11 +753,13 @@ BackendRc OdbcBackend::Connect(const std::string& connection_string, Clock::time
   }
   SQLHDBC dbc = SQL_NULL_HDBC;
   ResultHolding holding;
-  BackendRc rc = ConnectNow(env_, connection_string, driver, deadline, &dbc, &holding, diags);
+  Interruption interruption;
+  BackendRc rc =
+      ConnectNow(env_, connection_string, driver, deadline, &dbc, &holding, &interruption, diags);
   if (driver.sets_locale) gate->Leave();
   if (Succeeded(rc))
     *connection = std::make_unique<OdbcConnection>(dbc, std::move(gate), driver.sets_locale,
-                                                   deadline, holding);
+                                                   deadline, holding, interruption);
   return rc;
 }
 

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "common/memory/memory.h"
 #include "wire/blocks/huffman.h"
@@ -23,9 +25,19 @@ constexpr uint32_t kColumnOverhead = 8;
 // What a value adds to its bytes at most: its packed length or index.
 constexpr uint32_t kValueOverhead = 2;
 // A block built ahead looks for a waiting request every so many rows, and
-// at least this often.
+// at least this often (while it waits for rows read ahead, every
+// RowPipe::kLookEvery).
 constexpr size_t kRowsBetweenLooks = 64;
 constexpr auto kLookAtLeastEvery = std::chrono::milliseconds(1);
+// The rows read ahead hold up to this many blocks' worth of values, and no
+// less than the second figure.
+constexpr uint64_t kBlocksReadAhead = 2;
+constexpr uint64_t kMinReadAhead = 32u << 10;
+// The reader charges what the backend keeps of the result every so many
+// rows, as a block's end does when the session's thread reads.
+constexpr uint64_t kRowsBetweenBackendCharges = 64;
+// At most this many rows keep their buffers as spare.
+constexpr size_t kMaxSpareRows = kMaxBlockRows;
 // Building ahead is for results that stream: after a block that took
 // longer than this to read, or once this long has gone into the next, the
 // server waits for the client instead. A request that comes meanwhile waits
@@ -102,6 +114,73 @@ bool SameRequests(const std::vector<LnaFetchRequest>& a, const std::vector<LnaFe
                     });
 }
 
+// The rows of a statement's result as the reader takes them, on its own
+// thread: the backend statement is the reader's until it stops.
+class ResultRows : public RowSource {
+ public:
+  ResultRows(Session& session, ServerStatement& s, std::vector<LnaFetchRequest> requests)
+      : session_(session), s_(s), requests_(std::move(requests)) {}
+
+  // A cancel from another connection reaches the reader's calls.
+  void Begin() override { active_.emplace(session_, s_.backend.get()); }
+  void End() override { active_.reset(); }
+
+  BackendRc Read(std::vector<Cell>* row, DiagList* diags, MemoryCharge* growth) override {
+    if (++rows_ % kRowsBetweenBackendCharges == 0) {
+      DiagList failure = s_.ChargeBackend(false);
+      if (!failure.empty()) {
+        *diags = std::move(failure);
+        return BackendRc::kError;
+      }
+    }
+    return s_.result.reader.Next(*s_.backend, requests_, false, row, diags, growth);
+  }
+
+  bool Holds() override { return s_.result.reader.holds_rows(); }
+
+ private:
+  Session& session_;
+  ServerStatement& s_;
+  const std::vector<LnaFetchRequest> requests_;
+  std::optional<Session::ActiveCall> active_;
+  uint64_t rows_ = 0;
+};
+
+// Starts reading the statement's rows ahead in the shapes of `requests`;
+// false when the session's reader cannot run, and the rows are read here.
+bool StartReadingAhead(Session& session, ServerStatement& s,
+                       const std::vector<LnaFetchRequest>& requests) {
+  if (session.pipe().statement() != 0) StopReadingAhead(session);
+  const uint64_t bytes = std::max(kBlocksReadAhead * session.array_buffer_size(), kMinReadAhead);
+  s.result.piped = session.pipe().Start(s.id, requests, bytes,
+                                        std::make_unique<ResultRows>(session, s, requests));
+  return s.result.piped;
+}
+
+// Whether the block's rows come from the reader.
+bool ReadsAhead(Session& session, const ServerStatement& s,
+                const std::vector<LnaFetchRequest>& requests) {
+  const RowPipe& pipe = session.pipe();
+  return s.result.piped && pipe.statement() == s.id && SameRequests(pipe.requests(), requests);
+}
+
+// A row to read into whose cells have buffers, where there is one spare.
+void Refit(ServerResult* r, std::vector<Cell>* row) {
+  if (!row->empty() || r->spare_rows.empty()) return;
+  row->swap(r->spare_rows.back());
+  r->spare_rows.pop_back();
+}
+
+// Takes the first row not yet sent into `row`; what `row` held is kept
+// spare.
+void TakeWaiting(ServerResult* r, std::vector<Cell>* row) {
+  row->swap(r->waiting.front());
+  std::vector<Cell>& given = r->waiting.front();
+  if (!given.empty() && r->spare_rows.size() < kMaxSpareRows)
+    r->spare_rows.push_back(std::move(given));
+  r->waiting.pop_front();
+}
+
 // Where one block's rows go, and what reading them said.
 struct BlockWork {
   BlockWork(std::vector<std::vector<Cell>>* rows_to, std::vector<Cell>* continued_row_to,
@@ -141,28 +220,44 @@ void EncodeRows(Session& session, ServerResult& r, const std::vector<LnaFetchReq
   std::vector<uint8_t>& bytes = r.value_bytes;
   std::vector<BlockValue>& column = r.column_values;
   column.resize(count);
+  static const uint8_t kNoBytes[1] = {0};
   for (size_t c = 0; c < n; ++c) {
     bytes.clear();
+    // Texts and binary values go into the block as their cells hold them;
+    // the other types in their packed forms, which `bytes` collects.
+    bool packed = false;
     for (size_t i = 0; i < count; ++i) {
       const Cell& cell = rows[i][c];
-      size_t start = bytes.size();
-      if (!cell.null) AppendBlockValueBytes(cell, &bytes);
-      column[i] = BlockValue{nullptr, cell.null ? -1 : static_cast<int32_t>(bytes.size() - start)};
+      if (cell.null) {
+        column[i] = BlockValue{kNoBytes, -1};
+      } else if (CTypeFixedSize(cell.c_type) == 0) {
+        column[i] = BlockValue{cell.bytes.empty() ? kNoBytes : cell.bytes.data(),
+                               static_cast<int32_t>(cell.bytes.size())};
+      } else {
+        size_t start = bytes.size();
+        AppendBlockValueBytes(cell, &bytes);
+        column[i] = BlockValue{nullptr, static_cast<int32_t>(bytes.size() - start)};
+        packed = true;
+      }
     }
-    // The buffer has stopped growing: the values can point into it.
+    // The buffer has stopped growing: the packed values can point into it.
     const uint8_t* at = bytes.data();
-    for (size_t i = 0; i < count; ++i) {
-      column[i].data = at;
-      if (column[i].length > 0) at += column[i].length;
+    for (size_t i = 0; packed && i < count; ++i) {
+      if (column[i].data != nullptr) continue;
+      column[i].data = column[i].length > 0 ? at : kNoBytes;
+      at += column[i].length;
     }
     if (!EncodeColumnBlock(&r.encoders[c], column.data(), static_cast<uint32_t>(count),
                            BlockForm::kSmallest, compression, block->status != kReplyOk,
                            &block->bytes)) {
       // The client's statistics no longer match the server's: the result
       // cannot go on.
+      StopReadingAhead(session);
       *block = BuiltBlock{};
       block->status = kReplyFailed;
       r.at_end = true;
+      r.failed = false;
+      r.failure.clear();
       r.waiting.clear();
       w->rc = BackendRc::kError;
       w->diags = {ServerDiag("S1000", "A row block could not be built.")};
@@ -173,9 +268,11 @@ void EncodeRows(Session& session, ServerResult& r, const std::vector<LnaFetchReq
 
 enum class Built { kBlock, kStopped };
 
-// Reads the rows of the next block, the waiting ones first, and encodes
-// them. With `stop`, the reading ends as soon as it says so: then the rows
-// read wait again and nothing is built.
+// Reads the rows of the next block, the waiting ones first, then those read
+// ahead when they are read in these shapes, and encodes them. With `stop`,
+// the reading ends as soon as it says so: then the rows read wait again and
+// nothing is built. It is asked every so many rows, at least every so often
+// while the rows come slowly, and while rows read ahead are awaited.
 Built BuildBlock(Session& session, ServerStatement& s, const std::vector<LnaFetchRequest>& requests,
                  const std::function<bool()>* stop, BlockWork* w) {
   ServerResult& r = s.result;
@@ -206,81 +303,118 @@ Built BuildBlock(Session& session, ServerStatement& s, const std::vector<LnaFetc
     r.waiting_rc = BackendRc::kSuccess;
     r.waiting_diags.clear();
   }
-  {
-    Session::ActiveCall active(session, s.backend.get());
-    while (count < max_rows) {
-      if (stop != nullptr && count > 0 && (*stop)()) {
-        Unread(&r, &rows, count, requests);
-        r.waiting_rc = worst;
-        r.waiting_diags = std::move(diags);
-        return Built::kStopped;
-      }
-      if (rows.size() == count) rows.emplace_back();
-      std::vector<Cell>& row = rows[count];
-      // What reading this row said goes with the block that carries it.
-      BackendRc row_rc = BackendRc::kSuccess;
-      DiagList row_diags;
-      if (!r.waiting.empty()) {
-        row.swap(r.waiting.front());
-        r.waiting.pop_front();
-      } else if (r.failed) {
-        if (count > 0) break;
-        // The rows before the failure went out: it answers now.
-        r.failed = false;
-        r.at_end = true;
-        block->status = kReplyFailed;
-        w->rc = BackendRc::kError;
-        diags.insert(diags.end(), r.failure.begin(), r.failure.end());
-        r.failure.clear();
-        return Built::kBlock;
-      } else if (r.at_end) {
-        break;
-      } else {
-        BackendRc rc =
-            r.reader.Next(*s.backend, requests, false, &row, &row_diags, &s.result_memory);
-        if (rc == BackendRc::kNoData) {
-          r.at_end = true;
-          break;
-        }
-        if (!Succeeded(rc)) {
-          if (count == 0 && !w->failure_waits) {
-            r.at_end = true;
-            block->status = kReplyFailed;
-            w->rc = BackendRc::kError;
-            diags.insert(diags.end(), row_diags.begin(), row_diags.end());
-            return Built::kBlock;
-          }
-          // The rows read so far go out; the failure answers the next fetch.
-          r.failed = true;
-          r.failure = std::move(row_diags);
-          break;
-        }
-        row_rc = rc;
-      }
-      // A row whose values a column block cannot carry whole ends its
-      // block, so that it is the row the client is on when it asks for the
-      // rest of them.
-      RowFit fit = Fit(row, bytes_column, ranges);
-      if (count > 0 && (fit.too_long || used + fit.bytes > budget || !fit.fits)) {
-        r.waiting.push_front(std::move(row));
-        r.waiting_requests = requests;
-        r.waiting_rc = row_rc;
-        r.waiting_diags = std::move(row_diags);
-        break;
-      }
-      worst = Worse(worst, row_rc);
-      diags.insert(diags.end(), row_diags.begin(), row_diags.end());
-      if (fit.too_long) {
-        row = Continue(std::move(row), w->continued_row, w->continued_sent);
-        ++count;
-        continued = true;
-        break;
-      }
-      Widen(row, bytes_column, &ranges);
-      used += fit.bytes;
-      ++count;
+  RowPipe& pipe = session.pipe();
+  bool piped = ReadsAhead(session, s, requests);
+  // Rows the session's thread reads itself are timed for the looks; those
+  // read ahead are not.
+  size_t since_look = 0;
+  Clock::time_point looked = stop != nullptr && !piped ? Clock::now() : Clock::time_point{};
+  auto give_way = [&] {
+    if (++since_look < kRowsBetweenLooks) {
+      if (piped) return false;
+      Clock::time_point now = Clock::now();
+      if (now - looked < kLookAtLeastEvery) return false;
+      looked = now;
     }
+    since_look = 0;
+    return (*stop)();
+  };
+  std::optional<Session::ActiveCall> active;
+  while (count < max_rows) {
+    if (stop != nullptr && count > 0 && give_way()) {
+      Unread(&r, &rows, count, requests);
+      r.waiting_rc = worst;
+      r.waiting_diags = std::move(diags);
+      return Built::kStopped;
+    }
+    if (rows.size() == count) rows.emplace_back();
+    std::vector<Cell>& row = rows[count];
+    // What reading this row said goes with the block that carries it.
+    BackendRc row_rc = BackendRc::kSuccess;
+    DiagList row_diags;
+    if (!r.waiting.empty()) {
+      TakeWaiting(&r, &row);
+    } else if (r.failed) {
+      if (count > 0) break;
+      // The rows before the failure went out: it answers now.
+      r.failed = false;
+      r.at_end = true;
+      block->status = kReplyFailed;
+      w->rc = BackendRc::kError;
+      diags.insert(diags.end(), r.failure.begin(), r.failure.end());
+      r.failure.clear();
+      return Built::kBlock;
+    } else if (r.at_end) {
+      break;
+    } else {
+      Refit(&r, &row);
+      BackendRc rc = BackendRc::kNoData;
+      if (piped) {
+        const RowPipe::Took took = pipe.Take(&row, &rc, &row_diags, max_rows - count,
+                                             budget > used ? budget - used : 1, stop);
+        if (took == RowPipe::Took::kNothing) {
+          if (stop == nullptr) {
+            // The reader stopped without an end: the rest is read here.
+            StopReadingAhead(session);
+            piped = false;
+            continue;
+          }
+          Unread(&r, &rows, count, requests);
+          r.waiting_rc = worst;
+          r.waiting_diags = std::move(diags);
+          return Built::kStopped;
+        }
+        if (took == RowPipe::Took::kEnd) {
+          r.piped = false;
+          piped = false;
+        }
+      } else {
+        if (!active) active.emplace(session, s.backend.get());
+        rc = r.reader.Next(*s.backend, requests, false, &row, &row_diags, &s.result_memory);
+      }
+      if (rc == BackendRc::kNoData) {
+        r.at_end = true;
+        break;
+      }
+      if (!Succeeded(rc)) {
+        if (count == 0 && !w->failure_waits) {
+          r.at_end = true;
+          block->status = kReplyFailed;
+          w->rc = BackendRc::kError;
+          diags.insert(diags.end(), row_diags.begin(), row_diags.end());
+          return Built::kBlock;
+        }
+        // The rows read so far go out; the failure answers the next fetch.
+        r.failed = true;
+        r.failure = std::move(row_diags);
+        break;
+      }
+      row_rc = rc;
+    }
+    // A row whose values a column block cannot carry whole ends its
+    // block, so that it is the row the client is on when it asks for the
+    // rest of them.
+    RowFit fit = Fit(row, bytes_column, ranges);
+    if (count > 0 && (fit.too_long || used + fit.bytes > budget || !fit.fits)) {
+      r.waiting.push_front(std::move(row));
+      r.waiting_requests = requests;
+      r.waiting_rc = row_rc;
+      r.waiting_diags = std::move(row_diags);
+      break;
+    }
+    worst = Worse(worst, row_rc);
+    diags.insert(diags.end(), row_diags.begin(), row_diags.end());
+    if (fit.too_long) {
+      row = Continue(std::move(row), w->continued_row, w->continued_sent);
+      ++count;
+      continued = true;
+      break;
+    }
+    Widen(row, bytes_column, &ranges);
+    used += fit.bytes;
+    ++count;
   }
+  active.reset();
   // Status 1: the block's last row has values whose rest the client reads
   // as long data; rows may follow.
   if (continued)
@@ -369,9 +503,15 @@ int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, B
   Session& session = call.session();
   r.on_row = false;
   r.build_ahead = false;
+  // Rows read ahead for another result, or in other shapes, wait as rows
+  // not yet sent.
+  const int32_t piped = session.pipe().statement();
+  if (piped != 0 && !(piped == s.id && SameRequests(session.pipe().requests(), requests)))
+    StopReadingAhead(session);
   int16_t status;
   Clock::time_point start = Clock::now();
-  if (r.ahead.ready && SameRequests(r.ahead.requests, requests)) {
+  const bool took_ahead = r.ahead.ready && SameRequests(r.ahead.requests, requests);
+  if (took_ahead) {
     AheadBlock& a = r.ahead;
     a.ready = false;
     start -= a.took;
@@ -404,9 +544,9 @@ int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, B
       Clock::now() - start < kAheadTime) {
     r.build_ahead = true;
     r.last_requests = requests;
-    session.block_ahead_statement = s.id;
   }
-  s.ChargeResult();
+  session.block_ahead_statement = s.id;
+  s.ChargeResult(!took_ahead);
   return status;
 }
 
@@ -416,30 +556,33 @@ void BuildBlockAhead(Session& session, const std::function<bool()>& stop) {
   ServerStatement* s = id != 0 ? session.FindStatement(id) : nullptr;
   if (s == nullptr) return;
   ServerResult& r = s->result;
+  // A result whose rows come slowly, or whose last block went, is not read
+  // ahead: the server waits for the client instead.
+  if (!r.build_ahead && session.pipe().statement() == id) StopReadingAhead(session);
   if (!r.build_ahead || r.ahead.ready) return;
   r.build_ahead = false;
   if (r.waiting.empty() && (r.at_end || r.failed)) return;
   if (!r.waiting.empty() && !SameRequests(r.waiting_requests, r.last_requests)) return;
   if (stop()) return;
-  const Clock::time_point begun = Clock::now();
-  const Clock::time_point deadline = begun + kAheadTime;
-  // Asked before every row: it looks for a request every so many rows, and
-  // after every row once rows come slowly.
-  size_t rows = 0;
-  Clock::time_point looked = begun;
-  const std::function<bool()> stop_or_late = [&] {
-    Clock::time_point now = Clock::now();
-    if (now > deadline) return true;
-    if (++rows % kRowsBetweenLooks != 0 && now - looked < kLookAtLeastEvery) return false;
-    looked = now;
+  const Clock::time_point deadline = Clock::now() + kAheadTime;
+  bool late = false;
+  const std::function<bool()> look = [&] {
+    if (Clock::now() > deadline) {
+      late = true;
+      return true;
+    }
     return stop();
   };
+  if (!r.at_end && !r.failed && !ReadsAhead(session, *s, r.last_requests))
+    StartReadingAhead(session, *s, r.last_requests);
   AheadBlock& a = r.ahead;
   SaveStatistics(r, &a);
   a.continued_row.clear();
   a.continued_sent.clear();
+  const Clock::time_point begun = Clock::now();
   BlockWork w(&a.rows, &a.continued_row, &a.continued_sent, &a.block);
-  const Built built = BuildBlock(session, *s, r.last_requests, &stop_or_late, &w);
+  const Built built = BuildBlock(session, *s, r.last_requests, &look, &w);
+  if (built == Built::kStopped && late) StopReadingAhead(session);
   s->ChargeResult();
   if (built == Built::kStopped) return;
   a.rc = w.rc;
@@ -448,6 +591,44 @@ void BuildBlockAhead(Session& session, const std::function<bool()>& stop) {
   a.requests = r.last_requests;
   a.took = Clock::now() - begun;
   a.ready = true;
+}
+
+void StopReadingAhead(Session& session) {
+  RowPipe& pipe = session.pipe();
+  const int32_t id = pipe.statement();
+  if (id == 0) return;
+  pipe.Halt();
+  ServerStatement* s = session.FindStatement(id);
+  if (s != nullptr) {
+    ServerResult& r = s->result;
+    const std::vector<LnaFetchRequest> requests = pipe.requests();
+    for (;;) {
+      std::vector<Cell> row;
+      BackendRc rc = BackendRc::kSuccess;
+      DiagList diags;
+      const RowPipe::Took took = pipe.Take(&row, &rc, &diags, 1, 1);
+      if (took == RowPipe::Took::kNothing) break;
+      if (took == RowPipe::Took::kEnd) {
+        if (rc == BackendRc::kNoData) {
+          r.at_end = true;
+        } else {
+          r.failed = true;
+          r.failure = std::move(diags);
+        }
+        break;
+      }
+      // After those waiting already, which were read before; what reading
+      // them said goes with the first waiting row, as when a block built
+      // ahead goes back.
+      if (r.waiting.empty()) r.waiting_rc = BackendRc::kSuccess;
+      r.waiting.push_back(std::move(row));
+      r.waiting_requests = requests;
+      r.waiting_rc = Worse(r.waiting_rc, rc);
+      r.waiting_diags.insert(r.waiting_diags.end(), diags.begin(), diags.end());
+    }
+    r.piped = false;
+  }
+  pipe.Clear();
 }
 
 LnaRowBlock BlockView(const BuiltBlock& block) {

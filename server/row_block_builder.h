@@ -2,7 +2,10 @@
 // array fetch buffer, each column's values in one column block. While the
 // client decodes one block the server builds the next, for the same
 // requests; any other request takes the rows of that block as rows not yet
-// sent.
+// sent. After a result's first block its rows are read ahead on the
+// session's reader (row_pipe.h) while the session's thread encodes and
+// sends: any request but a block fetch of that result in the same shapes
+// stops the reader first, and the rows it read wait as rows not yet sent.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +30,14 @@ int16_t NextRowBlock(Call& call, const std::vector<LnaFetchRequest>& requests, B
 
 // After a block's reply is out: builds the block the session's last block
 // request will be followed by, if its rows go on. `stop` is asked between
-// rows; once it says a request is waiting, the rows read so far wait for
-// that request and no block is built.
+// rows and while rows are awaited; once it says a request is waiting, the
+// rows read so far wait for that request and no block is built.
 void BuildBlockAhead(Session& session, const std::function<bool()>& stop);
+
+// Stops the reader of rows ahead, if it reads: the rows it read and the end
+// it met, if it did, go back to the result's rows not yet sent. Before any
+// backend call of the session that is not the reader's.
+void StopReadingAhead(Session& session);
 
 // The rows read from the backend that no reply has carried yet go first to
 // whichever fetch comes; with `requests` they must have been read in the

@@ -93,6 +93,13 @@ struct ServerResult {
   std::vector<BlockValue> column_values;
   // The rows of the block being built; their cells keep their buffers.
   std::vector<std::vector<Cell>> block_rows;
+  // Rows the rows not yet sent took the place of, kept for their cells'
+  // buffers, which the next rows read fill again.
+  std::vector<std::vector<Cell>> spare_rows;
+  // The rows are read ahead on the session's reader (see row_pipe.h):
+  // meanwhile the backend statement, `reader` and what the backend keeps
+  // are the reader's.
+  bool piped = false;
   // The last block went out with rows to follow: the next one may be built
   // ahead, for the same requests.
   bool build_ahead = false;
@@ -161,10 +168,16 @@ struct ServerStatement {
   void ResetResult();
   // Charges what the result's rows hold now, which may have shrunk since
   // the values were read; where more than was charged, a bound may keep the
-  // old charge. What the backend keeps is charged too: when its rows turn
-  // out wider than a bound allows, the backend's cursor is closed and the
-  // result fails after the rows already read.
-  void ChargeResult();
+  // old charge. Without `rows_changed` (they only moved between the result's
+  // sets of rows) they are not counted again. What the backend keeps is
+  // charged too (but while the rows are read ahead: the reader charges it):
+  // when its rows turn out wider than a bound allows, the backend's cursor
+  // is closed and the result fails after the rows already read.
+  void ChargeResult(bool rows_changed = true);
+  // Charges what the backend keeps of the result, `at_end` when it has
+  // given its last row; the failure of a refusal, after which nothing more
+  // is read from the backend, else nothing.
+  DiagList ChargeBackend(bool at_end);
   // The open result as the backend holds it: its row count when the
   // statement ran (-1 when not known). Charges what the backend keeps; a
   // refusal leaves the caller to drop the result.

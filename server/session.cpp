@@ -55,6 +55,10 @@ void Session::LoginSucceeded(std::unique_ptr<BackendConnection> backend,
 }
 
 void Session::EndLogin() {
+  // The reader of rows ahead stops before the statements go; what it reads
+  // goes with them, and the call it is in is cut short.
+  pipe_.Halt([this] { CancelActiveCall(); });
+  pipe_.Clear();
   if (login_state_ == LoginState::kNone) return;
   statements_.clear();
   statement_count_ = 0;
@@ -99,6 +103,10 @@ ServerStatement* Session::AddStatement(std::unique_ptr<BackendStatement> backend
 }
 
 void Session::DropStatement(int32_t id) {
+  if (pipe_.statement() == id) {
+    pipe_.Halt();
+    pipe_.Clear();
+  }
   statements_.erase(id);
   statement_count_ = static_cast<int>(statements_.size());
 }
@@ -120,7 +128,7 @@ void Session::CancelActiveCall() {
   if (active_ != nullptr) {
     ++cancels_;
     DiagList ignored;
-    active_->Cancel(&ignored);
+    active_->Interrupt(&ignored);
   }
 }
 

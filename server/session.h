@@ -19,6 +19,7 @@
 #include "server/diag_store.h"
 #include "server/memory_budget.h"
 #include "server/option_policy.h"
+#include "server/row_pipe.h"
 #include "server/server_context.h"
 #include "server/server_statement.h"
 #include "server/type_table.h"
@@ -88,6 +89,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void set_refusal(std::string reason) { refusal_ = std::move(reason); }
   // What the session's statements hold, within the server's bounds.
   MemoryAccount& memory() { return memory_; }
+  // The reader of the rows of one statement's result read ahead (see
+  // row_block_builder.h).
+  RowPipe& pipe() { return pipe_; }
 
   LoginState login_state() const { return login_state_; }
   int32_t connection_id() const { return connection_id_; }
@@ -156,7 +160,8 @@ class Session : public std::enable_shared_from_this<Session> {
   // Set by procedures whose effect must wait until their reply is out.
   bool stop_server_after_reply = false;
   bool end_after_reply = false;
-  // The statement whose next row block may be built once the reply is out.
+  // The statement whose last block the reply carries: its next block may be
+  // built once the reply is out.
   int32_t block_ahead_statement = 0;
   // The statement whose ended result's cursor is closed once the reply is
   // out (see ended_cursor.h).
@@ -174,6 +179,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string refusal_;
   // Before the statements: they give back to it when they go.
   MemoryAccount memory_;
+  // After the account it charges; stopped before the statements go.
+  RowPipe pipe_{&memory_};
 
   LoginState login_state_ = LoginState::kNone;
   int32_t connection_id_ = 0;

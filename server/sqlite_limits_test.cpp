@@ -127,6 +127,26 @@ class Client {
     r.columns = &column;
     return Run(kRpcFetchBlock, [&](MsgBuf* b) { return Encode(b, r); });
   }
+  // The next row block of a one-column result, as FetchBlock: how many rows
+  // it carries, -1 when the fetch failed; `end` says whether it ends the
+  // result.
+  int FetchBlockRows(int32_t stmt, int32_t length, bool* end) {
+    LnaFetchRequest column{kCTypeChar, length, 0};
+    FetchRequest r;
+    r.statement = stmt;
+    r.count = 1;
+    r.columns = &column;
+    Reply reply;
+    auto request = Request(kRpcFetchBlock, [&](MsgBuf* b) { return Encode(b, r); });
+    FetchBlockReply block;
+    if (!c_.Call(request.get(), &reply) || (reply.status != 0 && reply.status != 1) ||
+        !Decode(reply.buf.get(), &block))
+      return -1;
+    *end = block.block.status == -16;
+    const int rows = block.block.count;
+    Free(&block);
+    return rows;
+  }
   // The next row of a one-column result, its value asked for as text.
   int16_t FetchRow(int32_t stmt, int32_t length = 1024) {
     LnaFetchRequest column{kCTypeChar, length, 0};
@@ -362,6 +382,42 @@ TEST(OneCursorTest, AnotherResultWaitsForTheOpenOnesRestWithinTheBounds) {
   ASSERT_EQ(c.FetchRow(second), 0);
   EXPECT_EQ(c.RowsLeft(first), 499);
   EXPECT_EQ(c.RowsLeft(second), 2999);
+  c.Close();
+  EXPECT_TRUE(Eventually([&] { return server.held() == 0; }));
+}
+
+// While a client decodes a block, the rows after it are read ahead: they
+// count against the connection's bound like all it holds, and at the bound
+// the reader waits for the client rather than fail a row; every row comes.
+TEST(HeldMemoryTest, RowsReadAheadCountAndWaitAtTheBound) {
+  BoundedServer server;
+  Client c(server.port(), "sqlite_step");
+  ASSERT_TRUE(c.ok());
+  const int32_t reading = c.AllocStmt();
+  ASSERT_EQ(c.Exec(reading, "DROP TABLE IF EXISTS big"), 0);
+  ASSERT_EQ(c.Exec(reading, FillBig(3000)), 0);
+  ASSERT_EQ(c.Exec(reading, "CREATE TABLE IF NOT EXISTS held (v TEXT)"), 0);
+
+  ASSERT_EQ(c.Exec(reading, "SELECT v FROM big"), 0);
+  bool end = false;
+  int rows = c.FetchBlockRows(reading, 1024, &end);
+  ASSERT_GT(rows, 0);
+  ASSERT_FALSE(end);
+  // The block built ahead and the rows read after it: several blocks'
+  // worth of 1,000-byte values, where the client's blocks take 8 KB.
+  EXPECT_TRUE(Eventually([&] { return server.held() > 40000; })) << server.held();
+  EXPECT_LE(server.held(), kConnectionBound);
+
+  // Most of what the connection may hold taken by a value gathered on
+  // another statement: the reader stops at what is left.
+  EXPECT_GE(c.GatherUntilRefused(3), 0);
+  while (!end) {
+    const int more = c.FetchBlockRows(reading, 1024, &end);
+    ASSERT_GE(more, 0) << c.Diagnostic(reading);
+    rows += more;
+    ASSERT_LE(server.held(), kConnectionBound);
+  }
+  EXPECT_EQ(rows, 3000);
   c.Close();
   EXPECT_TRUE(Eventually([&] { return server.held() == 0; }));
 }

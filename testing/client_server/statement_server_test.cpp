@@ -26,6 +26,7 @@
 #include "server/fetch_shape.h"
 #include "server/listener.h"
 #include "server/odbc_backend.h"
+#include "testing/fail_thread_start.h"
 #include "testing/private_postgres.h"
 #include "testing/stub_login.h"
 #include "testing/temp_dir.h"
@@ -1022,20 +1023,25 @@ std::vector<Row> FillNumbered(Client& client, const std::string& table, int coun
   return ok ? rows : std::vector<Row>{};
 }
 
-// While the client decodes a block the server builds the next one. Whatever
-// the client asks before it takes that block, every row comes once and in
-// order (its decoders still reading the blocks that follow), and a closed or
-// cancelled result has no rows left.
+// While the client decodes a block the server builds the next one, and
+// reads the rows after it ahead. Whatever the client asks before it takes
+// that block, every row comes once and in order (its decoders still reading
+// the blocks that follow), and a closed or cancelled result has no rows
+// left.
 TEST_P(StatementTest, WhatComesBetweenTwoBlocksSeesEveryRowOnceInOrder) {
   const std::vector<Row> expected = FillNumbered(*client_, "ahead", 1200);
   ASSERT_FALSE(expected.empty());
   const std::string select = "SELECT id, s FROM ahead ORDER BY id";
+  const int32_t other = client_->AddStatement();
+  ASSERT_NE(other, 0);
   enum class Between {
     kNothing,
     kOption,
     kUnbind,
     kRows,
     kRowThenBlocks,
+    kLongData,
+    kOtherStatement,
     kOtherLength,
     kOtherCType,
     kClose,
@@ -1047,6 +1053,8 @@ TEST_P(StatementTest, WhatComesBetweenTwoBlocksSeesEveryRowOnceInOrder) {
       {"the client unbinding its columns", Between::kUnbind},
       {"single rows to the end", Between::kRows},
       {"one single row", Between::kRowThenBlocks},
+      {"long data without a current row", Between::kLongData},
+      {"another statement's result read whole", Between::kOtherStatement},
       {"blocks of another length", Between::kOtherLength},
       {"a block in another C type", Between::kOtherCType},
       {"closing the cursor", Between::kClose},
@@ -1099,6 +1107,25 @@ TEST_P(StatementTest, WhatComesBetweenTwoBlocksSeesEveryRowOnceInOrder) {
         rows.push_back(row);
         break;
       }
+      case Between::kLongData: {
+        LnaTypedValue v{};
+        int32_t rest = 0;
+        EXPECT_EQ(_rpcLnaGetLongDataSP(client_->conn(), client_->stmt(), 2, kCTypeChar, 100, 0, &v,
+                                       &rest),
+                  -20);
+        XdrFreeTypedValue(&v);
+        EXPECT_EQ(client_->Errors(), std::vector<std::string>{"24000"});
+        break;
+      }
+      case Between::kOtherStatement: {
+        // Through SQLite's cursor this one's rest is read aside first.
+        const int32_t first = client_->stmt();
+        client_->Use(other);
+        EXPECT_EQ(client_->Exec("SELECT id FROM ahead ORDER BY id"), 0);
+        EXPECT_EQ(client_->FetchRows({{kCTypeLong, 4, 0}}).size(), expected.size());
+        client_->Use(first);
+        break;
+      }
       case Between::kOtherLength:
         requests[1].length = 33;
         break;
@@ -1138,6 +1165,44 @@ TEST_P(StatementTest, WhatComesBetweenTwoBlocksSeesEveryRowOnceInOrder) {
   // After all that, the statement reads its result whole.
   ASSERT_EQ(client_->Exec(select), 0);
   EXPECT_EQ(client_->FetchBlocks({{kCTypeLong, 4, 0}, {kCTypeChar, 41, 0}}), expected);
+}
+
+// Without a thread for the reader of rows ahead, the session's thread
+// reads them itself: every row comes once and in order.
+TEST_P(StatementTest, WithoutAThreadForTheReaderTheRowsAreReadAllTheSame) {
+  const std::vector<Row> expected = FillNumbered(*client_, "threadless", 1200);
+  ASSERT_FALSE(expected.empty());
+  LnaRowBlock first{};
+  // The next thread started is the reader's, after the first block's reply.
+  FailThreadStartAfter(1);
+  ASSERT_EQ(client_->ExecArray("SELECT id, s FROM threadless ORDER BY id", &first), 0);
+  std::vector<LnaFetchRequest> requests;
+  for (const LnaColumnDesc& c : client_->columns()) requests.push_back(velsrv::ClientFetchShape(c));
+  std::vector<Row> rows = client_->FetchBlocks(requests, &first);
+  FailThreadStartAfter(0);
+  EXPECT_EQ(rows, expected);
+}
+
+// A stop of the server while the reader of rows ahead waits in a backend
+// call that would take minutes cancels the call, and the session ends
+// within the stop's grace. (psqlODBC cancels only a statement that
+// executes, not its cursor's fetch, which a stop leaves behind as it
+// always has.)
+TEST_P(StatementTest, AStopWhileRowsAreReadAheadEndsTheRead) {
+  if (GetParam().name != std::string("sqlite_step"))
+    GTEST_SKIP() << "no read ahead that a cancel ends within the grace";
+  // The first rows come at once, the next after minutes.
+  const std::string select =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+      "SELECT x, printf('%0100d', x) FROM c WHERE x <= 150 OR x % 4000000000 = 0";
+  LnaRowBlock first{};
+  ASSERT_EQ(client_->ExecArray(select, &first), 0);
+  EXPECT_GT(first.count, 0u);
+  XdrFreeRowBlock(&first);
+  // Time for the reader to reach the row that takes minutes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  listener_->Stop();
+  EXPECT_EQ(listener_->left_behind(), 0u);
 }
 
 // A failure the backend meets on a later row belongs to the block that
