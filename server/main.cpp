@@ -13,13 +13,13 @@
 #include <system_error>
 
 #include "platform/module.h"
-#include "server/discovery_service.h"
-#include "server/dsn_check.h"
-#include "server/listener.h"
+#include "server/backend/odbc_backend.h"
+#include "server/config/dsn_check.h"
+#include "server/config/options.h"
+#include "server/config/users.h"
 #include "server/log.h"
-#include "server/odbc_backend.h"
-#include "server/options.h"
-#include "server/users.h"
+#include "server/net/discovery_service.h"
+#include "server/net/listener.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "server/dispatcher.h"
-#include "server/frame_io.h"
+#include "server/net/frame_io.h"
+#include "server/procs/dispatcher.h"
 #include "wire/protocol.h"
 
 namespace velsrv_test {

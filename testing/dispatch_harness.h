@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "server/config.h"
-#include "server/server_context.h"
-#include "server/session.h"
+#include "server/config/config.h"
+#include "server/session/server_context.h"
+#include "server/session/session.h"
 #include "testing/scripted_backend.h"
 #include "testing/wire_test_client.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "server/conn_string.h"
+#include "server/config/conn_string.h"
 
 namespace velsrv {
 

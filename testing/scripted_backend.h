@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "server/backend.h"
+#include "server/backend/backend.h"
 
 namespace velsrv {
 

@@ -5,7 +5,7 @@
 #include <sqlext.h>
 
 #include "driver/odbc/connect/connect_api.h"
-#include "server/listener.h"
+#include "server/net/listener.h"
 #include "testing/dispatch_harness.h"
 
 ServerFixture::ServerFixture()

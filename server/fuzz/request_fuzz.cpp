@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "common/sync/tls_slot.h"
-#include "server/dispatcher.h"
+#include "server/procs/dispatcher.h"
 #include "testing/dispatch_harness.h"
 #include "wire/protocol.h"
 

@@ -28,8 +28,8 @@
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/local_column.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "server/listener.h"
-#include "server/odbc_backend.h"
+#include "server/backend/odbc_backend.h"
+#include "server/net/listener.h"
 #include "testing/conn_test_support.h"
 #include "testing/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "driver/lna/stubs/server_list_exports.h"
 #include "driver/lna/stubs/stmt_stubs.h"
 #include "driver/lna/transport/rpc_connection.h"
-#include "server/listener.h"
+#include "server/net/listener.h"
 #include "testing/dispatch_harness.h"
 #include "testing/scripted_backend.h"
 #include "testing/stub_login.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "server/listener.h"
-#include "server/login_reply.h"
+#include "server/net/listener.h"
+#include "server/procs/login_reply.h"
 #include "testing/dispatch_harness.h"
 #include "testing/lna_call_test_support.h"
 #include "testing/lna_refusal_cases.h"
