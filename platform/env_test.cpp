@@ -8,7 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/dialogs/message_box.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "testing/guarded_page.h"
+#include "testing/base/guarded_page.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/installer_test_support.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/tools/installer_test_support.h"
 
 namespace {
 

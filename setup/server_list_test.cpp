@@ -8,7 +8,7 @@
 
 #include "setup/host_lookup.h"
 #include "setup/number_checks.h"
-#include "testing/fake_lookups.h"
+#include "testing/base/fake_lookups.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "common/memory/memory.h"
 #include "common/sync/tls_slot.h"
-#include "testing/test_env.h"
-#include "testing/wire_test_bytes.h"
+#include "testing/base/test_env.h"
+#include "testing/wire/wire_test_bytes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/messages/messages.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace {
 

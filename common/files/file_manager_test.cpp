@@ -13,8 +13,8 @@
 #include "common/files/file_errors.h"
 #include "common/memory/memory.h"
 #include "common/memory/pool.h"
-#include "testing/temp_dir.h"
-#include "testing/test_env.h"
+#include "testing/base/temp_dir.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

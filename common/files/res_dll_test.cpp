@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/files/module_path.h"
-#include "testing/child_process.h"
+#include "testing/base/child_process.h"
 
 namespace {
 

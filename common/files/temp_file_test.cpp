@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/files/file_errors.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace {
 

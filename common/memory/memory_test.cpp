@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

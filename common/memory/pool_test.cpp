@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/memory/memory.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "common/memory/memory.h"
 #include "common/memory/pool.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <sstream>
 
-#include "testing/fail_new.h"
+#include "testing/base/fail_new.h"
 
 namespace {
 

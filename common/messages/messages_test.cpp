@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "common/messages/msg_xml_source.h"
-#include "testing/fail_new.h"
-#include "testing/temp_dir.h"
-#include "testing/test_env.h"
+#include "testing/base/fail_new.h"
+#include "testing/base/temp_dir.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

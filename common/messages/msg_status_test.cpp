@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/messages/msg_table.h"
-#include "testing/fail_new.h"
+#include "testing/base/fail_new.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/messages/msg_xml_source.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/memory/memory.h"
 #include "common/memory/pool.h"
 #include "common/memory/rec_array.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "testing/child_process.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/child_process.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "common/settings/profile.h"
 #include "common/trace.h"
 #include "platform/thread_id.h"
-#include "testing/registry_sandbox.h"
-#include "testing/temp_dir.h"
-#include "testing/test_env.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/base/temp_dir.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

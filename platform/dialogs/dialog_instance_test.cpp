@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "testing/dialog_scripted_host.h"
+#include "testing/dialogs/dialog_scripted_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dialogs/dialog_host.h"
-#include "testing/dialog_scripted_host.h"
+#include "testing/dialogs/dialog_scripted_host.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "server/backend/odbc_backend.h"
 #include "server/net/listener.h"
 #include "server/procs/type_table.h"
-#include "testing/dispatch_harness.h"
-#include "testing/eventually.h"
-#include "testing/sqlite_lock.h"
-#include "testing/sqlite_odbc_files.h"
-#include "testing/temp_dir.h"
-#include "testing/wire_test_client.h"
+#include "testing/base/eventually.h"
+#include "testing/base/temp_dir.h"
+#include "testing/server/dispatch_harness.h"
+#include "testing/server/sqlite_lock.h"
+#include "testing/server/sqlite_odbc_files.h"
+#include "testing/wire/wire_test_client.h"
 #include "wire/calls/statement_calls.h"
 
 namespace velsrv_test {

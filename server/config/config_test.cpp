@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/config/options.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace velsrv {
 namespace {

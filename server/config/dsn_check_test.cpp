@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/dispatch_harness.h"
-#include "testing/log_capture.h"
+#include "testing/base/log_capture.h"
+#include "testing/server/dispatch_harness.h"
 
 namespace velsrv_test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "server/config/users.h"
 #include "server/log.h"
-#include "testing/dispatch_harness.h"
-#include "testing/log_capture.h"
-#include "testing/temp_dir.h"
+#include "testing/base/log_capture.h"
+#include "testing/base/temp_dir.h"
+#include "testing/server/dispatch_harness.h"
 
 namespace velsrv_test {
 namespace {

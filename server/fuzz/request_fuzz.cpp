@@ -10,7 +10,7 @@
 
 #include "common/sync/tls_slot.h"
 #include "server/procs/dispatcher.h"
-#include "testing/dispatch_harness.h"
+#include "testing/server/dispatch_harness.h"
 #include "wire/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

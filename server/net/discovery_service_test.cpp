@@ -8,7 +8,7 @@
 
 #include "server/config/config.h"
 #include "server/config/options.h"
-#include "testing/scripted_backend.h"
+#include "testing/server/scripted_backend.h"
 
 namespace velsrv {
 namespace {

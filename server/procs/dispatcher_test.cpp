@@ -9,7 +9,7 @@
 
 #include "common/memory/memory.h"
 #include "server/session/session.h"
-#include "testing/dispatch_harness.h"
+#include "testing/server/dispatch_harness.h"
 #include "wire/calls/admin_calls.h"
 #include "wire/calls/calls.h"
 #include "wire/calls/server_list_calls.h"

@@ -131,8 +131,10 @@ void RowPipe::ReadAll(RowSource& source) {
         row = std::move(spares.back().row);
         spares.pop_back();
       }
-      // Rows read before a read that may wait on the backend go first.
-      if (ready.size() < kRowsAtOnce && source.Holds() &&
+      // Rows read before a read that may wait on the backend go first; a
+      // few rows, or a few of a block's bytes, pass the queue's bounds at
+      // most, and never uncharged beyond them.
+      if (ready.size() < kRowsAtOnce && ready_values < max_values_ / 8 && source.Holds() &&
           !taker_waiting_.load(std::memory_order_relaxed) && !halt_.load(std::memory_order_relaxed))
         continue;
     } else {

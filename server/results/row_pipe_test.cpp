@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -14,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/fail_thread_start.h"
+#include "testing/base/fail_thread_start.h"
 
 namespace velsrv {
 namespace {
@@ -130,14 +131,15 @@ struct Taken {
   DiagList end_diags;
 };
 
-// Takes rows until the end, or until nothing is left.
-Taken TakeAll(RowPipe& pipe, size_t at_most = SIZE_MAX) {
+// Takes rows until the end, or until nothing is left, asking for `want`
+// rows at a time.
+Taken TakeAll(RowPipe& pipe, size_t at_most = SIZE_MAX, size_t want = 64) {
   Taken t;
   std::vector<Cell> row;
   while (t.rows.size() < at_most) {
     BackendRc rc = BackendRc::kSuccess;
     DiagList diags;
-    t.last = pipe.Take(&row, &rc, &diags, 64, 1 << 20);
+    t.last = pipe.Take(&row, &rc, &diags, want, 1 << 20);
     if (t.last != RowPipe::Took::kRow) {
       t.end = rc;
       t.end_diags = diags;
@@ -212,7 +214,9 @@ TEST(RowPipeTest, AHaltWaitsForTheReadUnderWayAndLosesNothing) {
   Numbered source(600);
   source.PauseAt(150);
   ASSERT_TRUE(pipe.Start(3, kRequests, 1u << 20, std::make_unique<Borrowed>(source)));
-  Taken first = TakeAll(pipe, 100);
+  // One row at a time: the rows before the paused read may not make a
+  // whole batch.
+  Taken first = TakeAll(pipe, 100, 1);
   source.WaitPaused();
   std::atomic<bool> halting{false};
   std::future<void> halted = std::async(std::launch::async, [&] {
@@ -274,15 +278,18 @@ TEST(RowPipeTest, TheQueueHoldsNoMoreThanItsBoundsAndItsAccountAllow) {
     Taken queued = TakeAll(pipe);
     EXPECT_EQ(queued.last, RowPipe::Took::kNothing);
     // The row taken, the rest of its batch and the queue behind it, which
-    // the reader filled again meanwhile: each within the bounds.
+    // the reader filled again meanwhile: each within the bounds, but for
+    // the few rows the reader hands over at once.
     const size_t held = queued.rows.size() + 1;
     const uint64_t row_bytes = sizeof(Cell) + c.value_bytes;
-    EXPECT_LE(held, 2 * RowPipe::kMaxRows + 1);
+    const uint64_t at_once = RowPipe::kRowsAtOnce * row_bytes;
+    EXPECT_LE(held, 2 * (RowPipe::kMaxRows + RowPipe::kRowsAtOnce));
     if (c.queue_bytes < (1u << 30)) {
-      EXPECT_LE(held * row_bytes, 2 * (c.queue_bytes + row_bytes));
+      EXPECT_LE(held * row_bytes,
+                2 * (c.queue_bytes + std::min(at_once, c.queue_bytes / 8 + row_bytes)));
     }
     if (c.connection_bound < (1u << 30)) {
-      EXPECT_LE(held * row_bytes, c.connection_bound + row_bytes);
+      EXPECT_LE(held * row_bytes, c.connection_bound + at_once);
     }
     EXPECT_LE(static_cast<size_t>(source.reads()), held + 1);
     pipe.Clear();

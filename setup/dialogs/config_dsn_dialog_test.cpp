@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "testing/installer_test_support.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/tools/installer_test_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "setup/config_dsn.h"
 #include "setup/setup_codes.h"
 #include "setup/setup_module.h"
-#include "testing/dialog_scripted_host.h"
-#include "testing/fake_lookups.h"
-#include "testing/installer_test_support.h"
+#include "testing/base/fake_lookups.h"
+#include "testing/dialogs/dialog_scripted_host.h"
+#include "testing/tools/installer_test_support.h"
 
 namespace {
 

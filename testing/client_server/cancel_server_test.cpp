@@ -19,8 +19,8 @@
 #include "driver/odbc/options/stmt_options_api.h"
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/scripted_peer.h"
-#include "testing/server_backends.h"
+#include "testing/client_server/server_backends.h"
+#include "testing/wire/scripted_peer.h"
 
 namespace {
 

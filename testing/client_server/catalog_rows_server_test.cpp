@@ -26,8 +26,8 @@
 #include "driver/odbc/fetch/stmt_fetch.h"
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/conn_test_support.h"
-#include "testing/server_backends.h"
+#include "testing/client_server/server_backends.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

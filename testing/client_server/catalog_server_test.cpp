@@ -30,8 +30,8 @@
 #include "driver/odbc/statement/stmt_handle.h"
 #include "server/backend/odbc_backend.h"
 #include "server/net/listener.h"
-#include "testing/conn_test_support.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/registry_sandbox.h"
-#include "testing/server_conn_support.h"
-#include "testing/temp_dir.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/base/temp_dir.h"
+#include "testing/client_server/server_conn_support.h"
 
 namespace {
 

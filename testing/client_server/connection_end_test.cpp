@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/child_process.h"
-#include "testing/server_backends.h"
+#include "testing/base/child_process.h"
+#include "testing/client_server/server_backends.h"
 
 namespace {
 

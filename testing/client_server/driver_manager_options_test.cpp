@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "testing/registry_sandbox.h"
-#include "testing/server_conn_support.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/client_server/server_conn_support.h"
 
 namespace {
 

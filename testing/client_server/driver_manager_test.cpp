@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "driver/odbc/statement/row_count.h"
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/conn_test_support.h"
-#include "testing/sqlite_stmt_fixture.h"
+#include "testing/client_server/sqlite_stmt_fixture.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

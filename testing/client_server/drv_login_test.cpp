@@ -18,10 +18,10 @@
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/core/server_types.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/conn_test_support.h"
-#include "testing/odbc_harness.h"
-#include "testing/scripted_peer.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/driver/conn_test_support.h"
+#include "testing/driver/odbc_harness.h"
+#include "testing/wire/scripted_peer.h"
 
 namespace {
 

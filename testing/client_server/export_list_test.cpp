@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "server/net/listener.h"
 #include "server/procs/login_reply.h"
-#include "testing/dispatch_harness.h"
-#include "testing/lna_call_test_support.h"
-#include "testing/lna_refusal_cases.h"
-#include "testing/scripted_backend.h"
+#include "testing/driver/lna_call_test_support.h"
+#include "testing/driver/lna_refusal_cases.h"
+#include "testing/server/dispatch_harness.h"
+#include "testing/server/scripted_backend.h"
 #include "wire/blocks/fetch_shape.h"
 
 namespace lna_call_test {

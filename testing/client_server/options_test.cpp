@@ -17,9 +17,9 @@
 #include "driver/odbc/options/option_store.h"
 #include "driver/odbc/options/stmt_options_api.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/conn_test_support.h"
-#include "testing/registry_sandbox.h"
-#include "testing/server_conn_support.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/client_server/server_conn_support.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

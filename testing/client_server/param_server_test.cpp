@@ -27,9 +27,9 @@
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
 #include "server/config/config.h"
-#include "testing/conn_test_support.h"
-#include "testing/server_backends.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/client_server/server_backends.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

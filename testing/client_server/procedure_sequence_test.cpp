@@ -20,9 +20,9 @@
 #include "driver/odbc/statement/param_api.h"
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/conn_test_support.h"
-#include "testing/odbc_harness.h"
-#include "testing/scripted_peer.h"
+#include "testing/driver/conn_test_support.h"
+#include "testing/driver/odbc_harness.h"
+#include "testing/wire/scripted_peer.h"
 #include "wire/byte_order.h"
 
 namespace {

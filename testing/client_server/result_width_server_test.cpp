@@ -17,8 +17,8 @@
 #include "driver/odbc/statement/param_api.h"
 #include "driver/odbc/statement/stmt_exec.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/counting_text.h"
-#include "testing/server_backends.h"
+#include "testing/base/counting_text.h"
+#include "testing/client_server/server_backends.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/counting_text.h"
-#include "testing/odbc_harness.h"
+#include "testing/base/counting_text.h"
+#include "testing/driver/odbc_harness.h"
 
 namespace {
 

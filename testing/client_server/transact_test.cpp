@@ -14,8 +14,8 @@
 #include "driver/odbc/diag/sql_error.h"
 #include "driver/odbc/options/conn_options_api.h"
 #include "driver/odbc/statement/stmt_handle.h"
-#include "testing/conn_test_support.h"
-#include "testing/server_conn_support.h"
+#include "testing/client_server/server_conn_support.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

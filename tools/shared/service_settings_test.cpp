@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/settings/profile.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 #include "tools/shared/tool_status.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/instance_lock.h"
-#include "testing/fake_lookups.h"
-#include "testing/registry_sandbox.h"
-#include "testing/tool_sandbox.h"
-#include "testing/velsrv_process.h"
+#include "testing/base/fake_lookups.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/tools/tool_sandbox.h"
+#include "testing/tools/velsrv_process.h"
 #include "tools/shared/registration/local_suffix.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 #include "wire/blocks/huffman.h"
 #include "wire/blocks/row_block.h"
 #include "wire/records/row_reply.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testing/record_wire_check.h"
+#include "testing/wire/record_wire_check.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "testing/record_wire_check.h"
+#include "testing/wire/record_wire_check.h"
 #include "wire/protocol.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/record_wire_check.h"
+#include "testing/wire/record_wire_check.h"
 #include "wire/calls/calls.h"
 
 namespace {

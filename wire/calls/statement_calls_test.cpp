@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "testing/record_wire_check.h"
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/record_wire_check.h"
+#include "testing/wire/wire_test_bytes.h"
 #include "wire/protocol.h"
 
 namespace {

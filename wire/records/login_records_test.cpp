@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 
 namespace {
 

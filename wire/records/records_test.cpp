@@ -8,7 +8,7 @@
 
 #include "common/memory/memory.h"
 #include "common/sync/tls_slot.h"
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 #include "wire/records/column_desc.h"
 #include "wire/records/diag_record.h"
 #include "wire/records/fetch_request.h"

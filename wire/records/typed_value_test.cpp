@@ -6,7 +6,7 @@
 
 #include "common/memory/memory.h"
 #include "common/sync/tls_slot.h"
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 
 namespace {
 

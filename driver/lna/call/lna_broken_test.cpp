@@ -2,8 +2,8 @@
 // operation then refuses without a request.
 #include "driver/lna/call/lna_errors.h"
 #include "driver/lna/transport/net_error.h"
-#include "testing/lna_call_test_support.h"
-#include "testing/lna_refusal_cases.h"
+#include "testing/driver/lna_call_test_support.h"
+#include "testing/driver/lna_refusal_cases.h"
 
 namespace lna_call_test {
 namespace {

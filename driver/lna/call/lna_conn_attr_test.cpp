@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/settings/profile.h"
-#include "testing/lna_call_test_support.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/driver/lna_call_test_support.h"
 
 namespace lna_call_test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "driver/lna/call/lna_errors.h"
-#include "testing/lna_call_test_support.h"
+#include "testing/driver/lna_call_test_support.h"
 
 namespace lna_call_test {
 namespace {

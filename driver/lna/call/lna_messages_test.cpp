@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
 
 namespace {
 

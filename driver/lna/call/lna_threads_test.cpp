@@ -6,7 +6,7 @@
 
 #include "driver/lna/call/lna_async.h"
 #include "driver/lna/call/lna_errors.h"
-#include "testing/lna_call_test_support.h"
+#include "testing/driver/lna_call_test_support.h"
 
 namespace lna_call_test {
 namespace {

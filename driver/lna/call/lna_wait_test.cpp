@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "driver/lna/call/lna_stmt_call.h"
-#include "testing/lna_call_test_support.h"
+#include "testing/driver/lna_call_test_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "driver/lna/fetch/lna_stmt_buffers.h"
-#include "testing/lna_call_test_support.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
+#include "testing/driver/lna_call_test_support.h"
 #include "wire/blocks/row_block_encoder.h"
 #include "wire/records/typed_value.h"
 

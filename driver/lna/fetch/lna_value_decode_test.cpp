@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 #include "wire/blocks/row_block_encoder.h"
 #include "wire/records/typed_value.h"
 

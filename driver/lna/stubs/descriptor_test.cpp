@@ -7,7 +7,7 @@
 #include "common/memory/memory.h"
 #include "common/sync/tls_slot.h"
 #include "driver/lna/call/lna_param_values.h"
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/wire_test_bytes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/rpc_call.h"
 #include "driver/lna/transport/server_pick.h"
-#include "testing/net_test_support.h"
+#include "testing/wire/net_test_support.h"
 #include "wire/scramble.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "common/sync/tls_slot.h"
 #include "driver/lna/transport/net_error.h"
-#include "testing/scripted_peer.h"
-#include "testing/wire_test_bytes.h"
+#include "testing/wire/scripted_peer.h"
+#include "testing/wire/wire_test_bytes.h"
 
 namespace {
 

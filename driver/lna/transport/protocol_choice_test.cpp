@@ -4,7 +4,7 @@
 
 #include "common/memory/memory.h"
 #include "common/settings/profile.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

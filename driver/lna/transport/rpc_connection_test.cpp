@@ -11,7 +11,7 @@
 #include "driver/lna/stubs/stmt_stubs.h"
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/rpc_call.h"
-#include "testing/net_test_support.h"
+#include "testing/wire/net_test_support.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "driver/lna/transport/net_error.h"
 #include "driver/lna/transport/net_stash.h"
 #include "driver/lna/transport/server_address.h"
-#include "testing/net_test_support.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/wire/net_test_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "driver/odbc/core/stmt_state.h"
 #include "driver/odbc/diag/trace_arg.h"
 #include "driver/odbc/fetch/catalog_columns.h"
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/local_column.h"
 #include "driver/odbc/fetch/stmt_fetch.h"
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/drv_conn.h"
-#include "testing/conn_test_support.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

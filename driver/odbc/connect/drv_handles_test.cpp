@@ -23,7 +23,7 @@
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/diag/drv_messages.h"
 #include "driver/odbc/diag/sql_error.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

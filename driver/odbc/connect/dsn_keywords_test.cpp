@@ -10,7 +10,7 @@
 #include <string>
 
 #include "driver/odbc/core/conn_keyword.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/registry_sandbox.h"
 
 namespace {
 

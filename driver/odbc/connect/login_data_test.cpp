@@ -13,7 +13,7 @@
 #include "driver/odbc/core/conn_keyword.h"
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/server_types.h"
-#include "testing/conn_test_support.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "driver/odbc/convert/conv_dispatch.h"
 #include "driver/odbc/convert/conv_tables.h"
 #include "driver/odbc/convert/datetime_calendar.h"
-#include "testing/conv_test_support.h"
+#include "testing/driver/conv_test_support.h"
 
 namespace {
 

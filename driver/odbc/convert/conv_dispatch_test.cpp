@@ -9,7 +9,7 @@
 #include "common/memory/memory.h"
 #include "driver/odbc/convert/conv_tables.h"
 #include "driver/odbc/core/message_ids.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

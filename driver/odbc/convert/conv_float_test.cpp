@@ -5,7 +5,7 @@
 #include <string>
 
 #include "driver/odbc/convert/conv_types.h"
-#include "testing/conv_test_support.h"
+#include "testing/driver/conv_test_support.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "driver/odbc/convert/conv_types.h"
-#include "testing/conv_test_support.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/driver/conv_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/memory/memory.h"
 #include "driver/odbc/convert/conv_dispatch.h"
 #include "driver/odbc/convert/conv_routines.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

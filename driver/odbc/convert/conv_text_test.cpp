@@ -4,7 +4,7 @@
 
 #include "driver/odbc/convert/conv_types.h"
 #include "driver/odbc/convert/type_predicates.h"
-#include "testing/conv_test_support.h"
+#include "testing/driver/conv_test_support.h"
 
 namespace {
 

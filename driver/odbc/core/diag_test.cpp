@@ -11,7 +11,7 @@
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/drv_env.h"
 #include "driver/odbc/core/drv_stmt.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/odbc/core/drv_conn.h"
-#include "testing/conn_test_support.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "common/memory/memory.h"
 #include "driver/lna/call/lna_messages.h"
 #include "driver/odbc/core/message_ids.h"
-#include "testing/test_env.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "driver/odbc/core/drv_stmt.h"
 #include "driver/odbc/diag/drv_message_table.h"
 #include "driver/odbc/diag/drv_messages.h"
-#include "testing/registry_sandbox.h"
-#include "testing/temp_dir.h"
-#include "testing/test_env.h"
+#include "testing/base/registry_sandbox.h"
+#include "testing/base/temp_dir.h"
+#include "testing/base/test_env.h"
 
 namespace {
 

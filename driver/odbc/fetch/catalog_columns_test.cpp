@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

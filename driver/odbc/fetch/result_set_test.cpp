@@ -13,7 +13,7 @@
 #include "driver/odbc/fetch/catalog_columns.h"
 #include "driver/odbc/fetch/column_desc.h"
 #include "driver/odbc/fetch/table_type_rows.h"
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 #include "wire/records/column_desc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/memory/rec_array.h"
 #include "driver/odbc/fetch/column_desc.h"
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

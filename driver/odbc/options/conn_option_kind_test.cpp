@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "testing/guarded_page.h"
+#include "testing/base/guarded_page.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/core/message_ids.h"
 #include "driver/odbc/options/pending_options.h"
-#include "testing/conn_test_support.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

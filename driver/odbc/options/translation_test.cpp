@@ -13,8 +13,8 @@
 #include "driver/odbc/core/drv_conn.h"
 #include "driver/odbc/diag/sql_error.h"
 #include "driver/odbc/options/conn_options_api.h"
-#include "testing/conn_test_support.h"
-#include "testing/temp_dir.h"
+#include "testing/base/temp_dir.h"
+#include "testing/driver/conn_test_support.h"
 
 namespace {
 

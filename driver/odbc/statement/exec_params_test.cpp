@@ -15,7 +15,7 @@
 #include "common/memory/rec_array.h"
 #include "driver/lna/call/lna_call.h"
 #include "driver/odbc/statement/param_binding.h"
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

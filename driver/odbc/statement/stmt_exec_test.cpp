@@ -14,7 +14,7 @@
 #include "driver/odbc/core/server_types.h"
 #include "driver/odbc/statement/cursor_name.h"
 #include "driver/odbc/statement/row_count.h"
-#include "testing/stmt_test_support.h"
+#include "testing/driver/stmt_test_support.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/settings/profile.h"
-#include "testing/fake_lookups.h"
-#include "testing/name_list.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/fake_lookups.h"
+#include "testing/base/name_list.h"
+#include "testing/base/registry_sandbox.h"
 #include "tools/shared/registration/user_attrib.h"
 #include "tools/shared/tool_status.h"
 

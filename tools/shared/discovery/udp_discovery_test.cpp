@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/fake_lookups.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/fake_lookups.h"
+#include "testing/base/registry_sandbox.h"
 #include "tools/shared/tool_status.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "common/settings/profile.h"
 #include "platform/registry/odbc_dsn.h"
-#include "testing/fake_lookups.h"
-#include "testing/name_list.h"
-#include "testing/registry_sandbox.h"
+#include "testing/base/fake_lookups.h"
+#include "testing/base/name_list.h"
+#include "testing/base/registry_sandbox.h"
 #include "tools/shared/discovery/server_name_value.h"
 #include "tools/shared/registration/dsn_store.h"
 #include "tools/shared/tool_status.h"
