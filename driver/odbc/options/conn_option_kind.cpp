@@ -17,6 +17,13 @@ constexpr size_t kTextProbe = 5;
 // The part of a text looked at in one step.
 constexpr size_t kTextStep = 4096;
 
+// A number goes in the form asked for when that holds it, else in the
+// wider one; it is never cut to fit.
+OptionForm NumberForm(uintptr_t value, OptionForm form) {
+  if (form == OptionForm::kShort && value <= UINT16_MAX) return OptionForm::kShort;
+  return value <= UINT32_MAX ? OptionForm::kLong : OptionForm::kTooWide;
+}
+
 }  // namespace
 
 OptionKind ConnOptionKind(uint16_t option) {
@@ -51,10 +58,10 @@ bool ConnOptionIsText(uint16_t option) {
 OptionForm ProbeOptionValue(uintptr_t value, size_t* text_length) {
   const auto* text = reinterpret_cast<const char*>(value);
   size_t readable = PlatReadableBytes(text, kTextProbe);
-  if (readable < kAddressProbe) return OptionForm::kShort;
+  if (readable < kAddressProbe) return NumberForm(value, OptionForm::kShort);
   if (readable < kTextProbe) {
     const void* end = std::memchr(text, '\0', readable);
-    if (end == nullptr) return OptionForm::kLong;
+    if (end == nullptr) return NumberForm(value, OptionForm::kLong);
     *text_length = static_cast<size_t>(static_cast<const char*>(end) - text);
     return OptionForm::kText;
   }

@@ -26,6 +26,7 @@ enum class OptionForm : uint8_t {
   kLong,          // a number in 32 bits
   kShort,         // a number in 16 bits
   kUnterminated,  // the address of more than kMaxProbedText bytes without a NUL
+  kTooWide,       // a number wider than the 32 bits the wire carries
 };
 
 // The longest text a probed option's value may be.
@@ -34,5 +35,6 @@ constexpr size_t kMaxProbedText = 65535;
 // A value whose first 3 bytes cannot be read is no address: a number, in
 // 16 bits. The address of 3 or 4 readable bytes is a number too, in 32 bits,
 // unless they hold a NUL; any other address is a text, whose length goes to
-// *text_length.
+// *text_length. A number the form cannot hold goes in 32 bits, and one wider
+// than that is kTooWide.
 OptionForm ProbeOptionValue(uintptr_t value, size_t* text_length);

@@ -43,6 +43,11 @@ TEST(ConnOptionKindTest, TheStandardOptionsSayByTheirNumber) {
   for (const Case& c : cases) EXPECT_EQ(ConnOptionKind(c.option), c.kind) << c.option;
 }
 
+// A number an application passes where an address could be.
+const void* Number(uintptr_t value) {
+  return reinterpret_cast<const void*>(value);
+}
+
 TEST(ConnOptionKindTest, AProbedValueIsATextOnlyWhereItCanBeRead) {
   GuardedPage guarded;
   ASSERT_TRUE(guarded.ok());
@@ -50,6 +55,9 @@ TEST(ConnOptionKindTest, AProbedValueIsATextOnlyWhereItCanBeRead) {
   static const char kEmpty[] = "";
   const std::string longest(kMaxProbedText, 'x');
   const std::string too_long(kMaxProbedText + 1, 'x');
+  const OptionForm at_end = reinterpret_cast<uintptr_t>(guarded.Before(0)) > UINT32_MAX
+                                ? OptionForm::kTooWide
+                                : OptionForm::kLong;
   struct Case {
     const char* what;
     const void* value;     // the value, or
@@ -59,13 +67,19 @@ TEST(ConnOptionKindTest, AProbedValueIsATextOnlyWhereItCanBeRead) {
   };
   const Case cases[] = {
       {"zero", nullptr, {}, OptionForm::kShort, 0},
-      {"a small number", reinterpret_cast<const void*>(uintptr_t{3}), {}, OptionForm::kShort, 0},
+      {"a small number", Number(3), {}, OptionForm::kShort, 0},
+      {"the largest short", Number(UINT16_MAX), {}, OptionForm::kShort, 0},
+      {"a number wider than 16 bits", Number(UINT16_MAX + 1), {}, OptionForm::kLong, 0},
+      {"the largest long", Number(UINT32_MAX), {}, OptionForm::kLong, 0},
+      {"an address that cannot be read", guarded.Before(0), {}, at_end, 0},
       {"a text", kOn, {}, OptionForm::kText, 2},
       {"an empty text", kEmpty, {}, OptionForm::kText, 0},
-      {"two readable bytes", nullptr, "ab", OptionForm::kShort, 0},
+      // The address of a few readable bytes is taken for a number, and a
+      // 64-bit address fits no number's form.
+      {"two readable bytes", nullptr, "ab", at_end, 0},
       {"a short text at the end of what can be read", nullptr, {"ab\0", 3}, OptionForm::kText, 2},
-      {"three readable bytes without a NUL", nullptr, "abc", OptionForm::kLong, 0},
-      {"four readable bytes without a NUL", nullptr, "abcd", OptionForm::kLong, 0},
+      {"three readable bytes without a NUL", nullptr, "abc", at_end, 0},
+      {"four readable bytes without a NUL", nullptr, "abcd", at_end, 0},
       {"a text running into what cannot be read", nullptr, "abcdef", OptionForm::kUnterminated, 0},
       {"the longest text", longest.c_str(), {}, OptionForm::kText, kMaxProbedText},
       {"a longer text", too_long.c_str(), {}, OptionForm::kUnterminated, 0},

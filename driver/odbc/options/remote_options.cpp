@@ -56,8 +56,9 @@ SQLRETURN DrvSetConnectOption(DrvConn* connection, uint16_t option, SQLULEN valu
   size_t text_length = 0;
   if (kind == OptionKind::kProbed) form = ProbeOptionValue(value, &text_length);
   const bool connected = LnaIsConnected(connection->lna);
-  // A text is sent whole or not at all; the pending list keeps a short one.
-  if (form == OptionForm::kUnterminated ||
+  // A text or a number is sent whole or not at all; the pending list keeps a
+  // short text.
+  if (form == OptionForm::kUnterminated || form == OptionForm::kTooWide ||
       (kind == OptionKind::kProbed && form == OptionForm::kText && !connected &&
        text_length >= kPendingTextSize)) {
     PostDbcError(connection, kMsgErrInvalArg, 0, nullptr);

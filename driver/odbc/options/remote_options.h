@@ -15,7 +15,8 @@ struct DrvStmt;
 // most 32 bits, or the address of a text for text options, as the caller
 // has checked (a window handle wider than 32 bits is kept locally only);
 // for another option it is what the value tells (ProbeOptionValue), and an
-// address of no text that ends is refused (S1009).
+// address of no text that ends, or a number wider than 32 bits, is refused
+// (S1009).
 SQLRETURN DrvSetConnectOption(DrvConn* connection, uint16_t option, SQLULEN value);
 // Asks the server for a driver-specific option (1000 and up) and writes it
 // at `out`: a text of at most 256 bytes with its NUL, or 32 bits. Standard
