@@ -88,14 +88,16 @@ class BoundedServer {
 // A logged-in client with statements of its own.
 class Client {
  public:
-  explicit Client(uint16_t port, const std::string& dsn = "sqlite") {
+  // `more`: further keys of the login's connection string.
+  explicit Client(uint16_t port, const std::string& dsn = "sqlite", const std::string& more = "") {
     int16_t status = 0x7FFF;
     if (c_.Connect(port))
-      connection_ = Login(c_,
-                          "DSN=Local;ServerName=127.0.0.1.1583;ServerDSN=" + dsn +
-                              ";ClntHostName=pc7;ClntIP=127.0.0.1;ClntUserName=ann;ExecDesc=tests;",
-                          &status)
-                        .connection_id;
+      connection_ =
+          Login(c_,
+                "DSN=Local;ServerName=127.0.0.1.1583;ServerDSN=" + dsn +
+                    ";ClntHostName=pc7;ClntIP=127.0.0.1;ClntUserName=ann;ExecDesc=tests;" + more,
+                &status)
+              .connection_id;
     if (status != 0 && status != 1) connection_ = 0;
   }
   bool ok() const { return connection_ != 0; }
@@ -418,6 +420,50 @@ TEST(HeldMemoryTest, RowsReadAheadCountAndWaitAtTheBound) {
     ASSERT_LE(server.held(), kConnectionBound);
   }
   EXPECT_EQ(rows, 3000);
+  c.Close();
+  EXPECT_TRUE(Eventually([&] { return server.held() == 0; }));
+}
+
+// Rows read ahead that another request puts back still count until they
+// go out: a statement's rows put back leave no room for the next
+// statement's to take on top of them.
+TEST(HeldMemoryTest, RowsReadAheadPutBackStillCount) {
+  BoundedServer server;
+  // Blocks of 63 KB, a row of 60,000 bytes each: the rows read ahead hold
+  // two blocks' worth, some 180 KB.
+  Client c(server.port(), "sqlite_step", "ArrayBufferSize=63;");
+  ASSERT_TRUE(c.ok());
+  const int32_t reading = c.AllocStmt();
+  ASSERT_EQ(c.Exec(reading, "DROP TABLE IF EXISTS wide"), 0);
+  ASSERT_EQ(c.Exec(reading,
+                   "CREATE TABLE wide AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                   "FROM n WHERE x < 40) SELECT printf('%060000d', x) AS v FROM n"),
+            0);
+  ASSERT_EQ(c.Exec(reading, "SELECT v FROM wide"), 0);
+  constexpr int32_t kLength = 60001;
+  bool end = false;
+  int rows = c.FetchBlockRows(reading, kLength, &end);
+  ASSERT_GT(rows, 0);
+  ASSERT_FALSE(end);
+  uint64_t before = 0;
+  EXPECT_TRUE(Eventually([&] {
+    const uint64_t now = server.held();
+    const bool still = now == before;
+    before = now;
+    return still && now > 300000;
+  })) << server.held();
+
+  // Any request but a block fetch stops the reader and puts its rows back.
+  ASSERT_NE(c.AllocStmt(), 0);
+  EXPECT_GT(server.held() + 140000, before) << "held " << server.held() << " of " << before;
+
+  while (!end) {
+    const int more = c.FetchBlockRows(reading, kLength, &end);
+    ASSERT_GE(more, 0) << c.Diagnostic(reading);
+    rows += more;
+    ASSERT_LE(server.held(), kConnectionBound);
+  }
+  EXPECT_EQ(rows, 40);
   c.Close();
   EXPECT_TRUE(Eventually([&] { return server.held() == 0; }));
 }

@@ -629,6 +629,9 @@ void StopReadingAhead(Session& session) {
     r.piped = false;
   }
   pipe.Clear();
+  // The rows now wait with the result: what the pipe held for them is the
+  // result's to hold, until they go out.
+  if (s != nullptr) s->ChargeResult();
 }
 
 LnaRowBlock BlockView(const BuiltBlock& block) {
