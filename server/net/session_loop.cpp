@@ -111,11 +111,16 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
               "connection from " + session->peer_address() + " closed: bad request");
         break;
       }
-      FrameResult sent = WriteReplyFrame(fd, reply, timeout_ms);
-      if (sent == FrameResult::kTimeout)
+      // Without a login the reply, too, goes by the login's deadline.
+      const bool logged_in = session->logged_in();
+      FrameResult sent = WriteReplyFrame(
+          fd, reply, logged_in ? timeout_ms : std::min(timeout_ms, MsUntil(*bound())));
+      if (sent == FrameResult::kTimeout && logged_in)
         Log(LogLevel::kWarning, "connection from " + session->peer_address() +
                                     " closed: the client took none of a reply within the "
                                     "request timeout");
+      else if (sent == FrameResult::kTimeout)
+        LogFault(*session, FrameResult::kIdle, "reply");
       if (sent != FrameResult::kOk) break;
       if (session->stop_server_after_reply) session->context().RequestStop();
       if (session->end_after_reply) break;
