@@ -371,6 +371,21 @@ TEST(ListenerTest, ARequestBeyondTheCapIsRefusedAndTheConnectionGoesOn) {
   }
 }
 
+// Before a login no request needs more than a few kilobytes: a larger one
+// within max_request_bytes ends its connection rather than pin a buffer
+// of its size.
+TEST(ListenerTest, ALargeRequestBeforeALoginEndsItsConnection) {
+  LogCapture log;
+  Server server;
+  TestClient lister;
+  ASSERT_TRUE(lister.Connect(server.port()));
+  const std::string big(1u << 20, 'x');
+  ASSERT_TRUE(lister.SendBytes(Framed(Request(
+      47, [&](MsgBuf* b) { return MsgBufPutString(b, big.c_str()) && MsgBufPutI32(b, 512); }))));
+  EXPECT_TRUE(lister.ServerClosed());
+  EXPECT_EQ(log.Count("connection from 127.0.0.1 closed: bad frame"), 1);
+}
+
 TEST(ListenerTest, UntrustedFramesCloseOnlyTheirConnection) {
   velsrv::ServerConfig config = ScriptedConfig();
   config.max_request_bytes = 4096;

@@ -51,6 +51,11 @@ bool Guarded(Session& session, Step step) {
   return false;
 }
 
+// The largest request served before a login (a login's text, the lists,
+// the administrative calls take a few kilobytes): a connection without one
+// gets no buffer of max_request_bytes.
+constexpr uint32_t kMaxRequestBeforeLogin = 64u << 10;
+
 // What is left of the time until `t`, in milliseconds, at least 0.
 int MsUntil(std::chrono::steady_clock::time_point t) {
   auto left =
@@ -88,9 +93,16 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
       login_deadline = session->login_deadline();
       return &login_deadline;
     };
-    while ((r = frames.Read(config.max_request_bytes, timeout_ms, request, bound())) ==
-               FrameResult::kOk ||
+    auto cap = [&] {
+      return session->logged_in() ? config.max_request_bytes
+                                  : std::min(config.max_request_bytes, kMaxRequestBeforeLogin);
+    };
+    while ((r = frames.Read(cap(), timeout_ms, request, bound())) == FrameResult::kOk ||
            r == FrameResult::kTooLarge) {
+      if (r == FrameResult::kTooLarge && frames.refused_length() <= config.max_request_bytes) {
+        r = FrameResult::kBad;
+        break;
+      }
       DispatchOutcome outcome = DispatchOutcome::kClose;
       if (r == FrameResult::kOk) {
         if (!Guarded(*session, [&] { outcome = Dispatch(*session, request, reply); })) break;
