@@ -371,6 +371,21 @@ TEST(ListenerTest, ARequestBeyondTheCapIsRefusedAndTheConnectionGoesOn) {
   }
 }
 
+// Before a login no request needs more than a few kilobytes: a larger one
+// within max_request_bytes ends its connection rather than pin a buffer
+// of its size.
+TEST(ListenerTest, ALargeRequestBeforeALoginEndsItsConnection) {
+  LogCapture log;
+  Server server;
+  TestClient lister;
+  ASSERT_TRUE(lister.Connect(server.port()));
+  const std::string big(1u << 20, 'x');
+  ASSERT_TRUE(lister.SendBytes(Framed(Request(
+      47, [&](MsgBuf* b) { return MsgBufPutString(b, big.c_str()) && MsgBufPutI32(b, 512); }))));
+  EXPECT_TRUE(lister.ServerClosed());
+  EXPECT_EQ(log.Count("connection from 127.0.0.1 closed: bad frame"), 1);
+}
+
 TEST(ListenerTest, UntrustedFramesCloseOnlyTheirConnection) {
   velsrv::ServerConfig config = ScriptedConfig();
   config.max_request_bytes = 4096;
@@ -980,6 +995,28 @@ TEST(ListenerTest, AClientThatStopsReadingOrVanishesDoesNotHoldItsSession) {
                       "reply within the request timeout"),
             1);
   EXPECT_EQ(server.backend().Log().open_connections, 0);
+}
+
+// Before its login a connection holds its place no longer than the login
+// timeout, even while the server waits for it to take a reply.
+TEST(ListenerTest, AClientWithoutALoginThatStopsReadingGoesAtTheLoginTimeout) {
+  velsrv::ServerConfig config = ScriptedConfig();
+  config.login_timeout_seconds = 1;
+  // A server list of about a megabyte: a few replies fill the socket.
+  config.server_list.assign(40000, velsrv::ServerListEntry{"192.168.100.200", 1583});
+  LogCapture log;
+  Server server(config);
+  TestClient lists;
+  ASSERT_TRUE(lists.Connect(server.port()));
+  std::vector<uint8_t> frame = Framed(Request(47, [](MsgBuf* b) {
+    return MsgBufPutString(b, "ClntHostName=pc7;") && MsgBufPutI32(b, 2000000);
+  }));
+  std::vector<uint8_t> frames;
+  for (int i = 0; i < 64; ++i) frames.insert(frames.end(), frame.begin(), frame.end());
+  ASSERT_TRUE(lists.SendBytes(frames));
+  EXPECT_TRUE(
+      Eventually([&] { return log.Has("connection without a login from 127.0.0.1 ended"); }));
+  EXPECT_EQ(log.Count("connection from 127.0.0.1 closed: no login within the login timeout"), 1);
 }
 
 }  // namespace

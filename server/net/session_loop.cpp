@@ -51,6 +51,11 @@ bool Guarded(Session& session, Step step) {
   return false;
 }
 
+// The largest request served before a login (a login's text, the lists,
+// the administrative calls take a few kilobytes): a connection without one
+// gets no buffer of max_request_bytes.
+constexpr uint32_t kMaxRequestBeforeLogin = 64u << 10;
+
 // What is left of the time until `t`, in milliseconds, at least 0.
 int MsUntil(std::chrono::steady_clock::time_point t) {
   auto left =
@@ -88,9 +93,16 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
       login_deadline = session->login_deadline();
       return &login_deadline;
     };
-    while ((r = frames.Read(config.max_request_bytes, timeout_ms, request, bound())) ==
-               FrameResult::kOk ||
+    auto cap = [&] {
+      return session->logged_in() ? config.max_request_bytes
+                                  : std::min(config.max_request_bytes, kMaxRequestBeforeLogin);
+    };
+    while ((r = frames.Read(cap(), timeout_ms, request, bound())) == FrameResult::kOk ||
            r == FrameResult::kTooLarge) {
+      if (r == FrameResult::kTooLarge && frames.refused_length() <= config.max_request_bytes) {
+        r = FrameResult::kBad;
+        break;
+      }
       DispatchOutcome outcome = DispatchOutcome::kClose;
       if (r == FrameResult::kOk) {
         if (!Guarded(*session, [&] { outcome = Dispatch(*session, request, reply); })) break;
@@ -111,11 +123,16 @@ void RunSession(const std::shared_ptr<Session>& session, int fd) {
               "connection from " + session->peer_address() + " closed: bad request");
         break;
       }
-      FrameResult sent = WriteReplyFrame(fd, reply, timeout_ms);
-      if (sent == FrameResult::kTimeout)
+      // Without a login the reply, too, goes by the login's deadline.
+      const bool logged_in = session->logged_in();
+      FrameResult sent = WriteReplyFrame(
+          fd, reply, logged_in ? timeout_ms : std::min(timeout_ms, MsUntil(*bound())));
+      if (sent == FrameResult::kTimeout && logged_in)
         Log(LogLevel::kWarning, "connection from " + session->peer_address() +
                                     " closed: the client took none of a reply within the "
                                     "request timeout");
+      else if (sent == FrameResult::kTimeout)
+        LogFault(*session, FrameResult::kIdle, "reply");
       if (sent != FrameResult::kOk) break;
       if (session->stop_server_after_reply) session->context().RequestStop();
       if (session->end_after_reply) break;
