@@ -1,10 +1,15 @@
 #include "testing/base/child_process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <thread>
 
 extern char** environ;
 
@@ -56,6 +61,24 @@ int Run(const std::vector<std::string>& args, std::string* output) {
   int fd;
   int pid = Start(args, &fd);
   return Finish(pid, fd, output);
+}
+
+int Stop(int pid, int grace_ms) {
+  if (pid <= 0) return -1;
+  kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
+  int status = 0;
+  for (;;) {
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (ended < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::fprintf(stderr, "process %d did not end within %d ms of SIGTERM: killed\n", pid, grace_ms);
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
 }
 
 int RunWith(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,

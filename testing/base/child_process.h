@@ -16,6 +16,14 @@ int Start(const std::vector<std::string>& args, int* stdout_fd);
 int Finish(int pid, int stdout_fd, std::string* output);
 // Start and Finish in one.
 int Run(const std::vector<std::string>& args, std::string* output);
+// What a process of the tests is given to end once asked: a server's
+// shutdown with the sanitizer's leak check at its exit takes seconds.
+constexpr int kStopGraceMs = 30000;
+// Asks it to end (SIGTERM) and waits `grace_ms` at most, then ends it
+// (SIGKILL), saying so on the test's error output: a process that hangs on
+// its way out cannot hold the test for good. Its exit code, or -1 when it
+// did not exit by itself.
+int Stop(int pid, int grace_ms);
 
 // Runs `args[0]` with the test's environment changed by `env` (names to
 // values), in the directory `dir` (the test's own when empty), and waits

@@ -7,12 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "testing/base/child_process.h"
 #include "testing/base/temp_dir.h"
 
 extern char** environ;
@@ -22,6 +25,8 @@ namespace testing_odbc {
 namespace {
 
 constexpr int kServerStartMs = 30000;
+// The longest a client program may run.
+constexpr int kClientRunMs = 300000;
 
 std::vector<std::string> EnvironmentWith(const std::map<std::string, std::string>& changes) {
   std::vector<std::string> env;
@@ -195,8 +200,7 @@ void OdbcHarness::StopServer() {
     // ending discards the stop the leak check at its exit halts it with,
     // and that check then waits for it for good.
     if (paused_) ResumeServer();
-    kill(server_pid_, SIGTERM);
-    Wait(server_pid_);
+    testing_child::Stop(server_pid_, testing_child::kStopGraceMs);
     server_pid_ = -1;
   }
   // The drain thread closes the server's output once it has ended.
@@ -257,10 +261,26 @@ ClientResult OdbcHarness::RunClient(const std::vector<std::string>& args,
     (void)written;
   }
   close(in);
+  // A client that hangs (on a server that never answers, say) is ended, so
+  // that its test fails with what it wrote instead of waiting for good.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kClientRunMs);
   char chunk[4096];
-  ssize_t n;
-  while ((n = read(out, chunk, sizeof chunk)) > 0)
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{out, POLLIN, 0};
+    int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      kill(pid, SIGKILL);
+      result.output += "\n[" + args[0] + " did not end within " +
+                       std::to_string(kClientRunMs / 1000) + " s: killed]\n";
+      break;
+    }
+    ssize_t n = ready > 0 ? read(out, chunk, sizeof chunk) : -1;
+    if (n <= 0) break;
     result.output.append(chunk, static_cast<size_t>(n));
+  }
   close(out);
   result.exit_code = Wait(pid);
   return result;

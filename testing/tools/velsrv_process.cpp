@@ -1,7 +1,6 @@
 #include "testing/tools/velsrv_process.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,10 +53,7 @@ VelsrvProcess::VelsrvProcess(const std::string& velsrv, const std::vector<std::s
 }
 
 VelsrvProcess::~VelsrvProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    testing_child::Finish(pid_, -1, nullptr);
-  }
+  testing_child::Stop(pid_, testing_child::kStopGraceMs);
 }
 
 std::string VelsrvProcess::Address() const {
