@@ -264,4 +264,10 @@ LnaTypedValue CellTypedValue(const Cell& cell) {
   return v;
 }
 
+uint64_t RowMemory(const std::vector<Cell>& row) {
+  uint64_t n = row.capacity() * sizeof(Cell);
+  for (const Cell& c : row) n += c.bytes.capacity();
+  return n;
+}
+
 }  // namespace velsrv

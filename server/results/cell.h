@@ -26,6 +26,9 @@ struct Cell {
   std::vector<uint8_t> bytes;
 };
 
+// What a row takes in memory: its cells and their values' buffers.
+uint64_t RowMemory(const std::vector<Cell>& row);
+
 // Reads `column` of the current row. `length` is the size of the client's
 // buffer: a text keeps room for the client's NUL, a binary value fits it.
 // C types the wire has no fixed form for are read as text. `total`, when

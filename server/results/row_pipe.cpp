@@ -15,12 +15,6 @@ constexpr uint64_t kChargeStep = 16u << 10;
 // What a value adds to its bytes in a block, at most.
 constexpr uint64_t kValueOverhead = 2;
 
-uint64_t RowMemory(const std::vector<Cell>& row) {
-  uint64_t n = row.capacity() * sizeof(Cell);
-  for (const Cell& c : row) n += c.bytes.capacity();
-  return n;
-}
-
 uint64_t RowValues(const std::vector<Cell>& row) {
   uint64_t n = 0;
   for (const Cell& c : row) n += c.bytes.size() + kValueOverhead;

@@ -17,15 +17,9 @@ constexpr uint64_t kDescribedWidthCap = kLongColumnBuffer;
 
 constexpr uint16_t kClose = 0;  // SQL_CLOSE
 
-uint64_t RowBytes(const std::vector<Cell>& row) {
-  uint64_t n = 0;
-  for (const Cell& c : row) n += c.bytes.capacity();
-  return n;
-}
-
 uint64_t RowsBytes(const auto& rows) {
   uint64_t n = 0;
-  for (const std::vector<Cell>& row : rows) n += RowBytes(row);
+  for (const std::vector<Cell>& row : rows) n += sizeof(row) + RowMemory(row);
   return n;
 }
 
@@ -69,8 +63,8 @@ void ServerStatement::ChargeResult(bool rows_changed) {
   ServerResult& r = result;
   if (rows_changed)
     result_memory.Resize(
-        RowsBytes(r.waiting) + RowBytes(r.continued_row) + RowsBytes(r.block_rows) +
-        RowsBytes(r.spare_rows) + RowsBytes(r.ahead.rows) + RowBytes(r.ahead.continued_row) +
+        RowsBytes(r.waiting) + RowMemory(r.continued_row) + RowsBytes(r.block_rows) +
+        RowsBytes(r.spare_rows) + RowsBytes(r.ahead.rows) + RowMemory(r.ahead.continued_row) +
         r.value_bytes.capacity() + r.column_values.capacity() * sizeof(BlockValue));
   if (r.piped) return;
   DiagList failure = ChargeBackend(r.at_end);
