@@ -125,10 +125,11 @@ void RowPipe::ReadAll(RowSource& source) {
         row = std::move(spares.back().row);
         spares.pop_back();
       }
-      // Rows read before a read that may wait on the backend go first; a
-      // few rows, or a few of a block's bytes, pass the queue's bounds at
-      // most, and never uncharged beyond them.
-      if (ready.size() < kRowsAtOnce && ready_values < max_values_ / 8 && source.Holds() &&
+      // Rows read before a read that may wait on the backend go first.
+      // Until they are queued they are not charged: a few rows at most, and
+      // no more memory than an eighth of the queue's bytes and the row last
+      // read (a wide row's buffers count, however short its values).
+      if (ready.size() < kRowsAtOnce && ready_bytes < max_values_ / 8 && source.Holds() &&
           !taker_waiting_.load(std::memory_order_relaxed) && !halt_.load(std::memory_order_relaxed))
         continue;
     } else {
